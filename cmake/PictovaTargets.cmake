@@ -1,0 +1,42 @@
+# Helpers that give every target of ours the same compile settings.
+
+function(pictova_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_definitions(${target} PRIVATE
+    PICTOVA_VERSION="${PROJECT_VERSION}"
+    PICTOVA_SOURCE_RESOURCES="${PICTOVA_RESOURCE_DIR}")
+endfunction()
+
+# pictova_layer(NAME <target> [LINK <targets...>])
+# A static library from every .cpp in the calling folder and its subfolders listed in SUBDIRS.
+function(pictova_layer)
+  cmake_parse_arguments(L "" "NAME" "LINK;SUBDIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${L_SUBDIRS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  add_library(${L_NAME} STATIC ${sources})
+  target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${L_NAME} PUBLIC ${L_LINK})
+  pictova_defaults(${L_NAME})
+endfunction()
+
+# pictova_test(NAME <exe> SOURCES <globs...> LINK <targets...> [LABELS <labels>] [ENV <k=v...>])
+# One GoogleTest executable; every test inside it is registered with CTest.
+function(pictova_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${T_SOURCES})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${T_NAME} ${sources})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LINK} pictova_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  pictova_defaults(${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+endfunction()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one variant: release (default) or asan.
+# Usage: scripts/build.sh [release|asan] [extra ninja targets...]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+variant=${1:-release}
+shift || true
+case "$variant" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVA_SANITIZE=OFF) ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DPICTOVA_SANITIZE=ON) ;;
+  *) echo "build: unknown variant '$variant' (release or asan)" >&2; exit 2 ;;
+esac
+dir="$root/build/$variant"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
+fi
+cmake --build "$dir" -- "$@"

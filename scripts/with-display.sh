@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs a command inside its own X display (Xvfb with openbox) and its own D-Bus session,
+# and stops both afterwards, whatever the command's outcome.
+# Usage: scripts/with-display.sh [--size WxH] command [args...]
+set -euo pipefail
+size=1920x1080
+if [ "${1:-}" = "--size" ]; then size=$2; shift 2; fi
+
+display_free() {
+  [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ]
+}
+num=90
+while ! display_free "$num"; do num=$((num + 1)); done
+
+workdir=$(mktemp -d -t pictova-display.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$workdir"
+}
+trap cleanup EXIT INT TERM
+
+Xvfb ":$num" -screen 0 "${size}x24" -nolisten tcp +extension RANDR +extension Composite \
+  >"$workdir/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$num"
+for _ in $(seq 1 100); do
+  if xdpyinfo >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+if ! xdpyinfo >/dev/null 2>&1; then
+  echo "with-display: Xvfb did not start on :$num" >&2
+  cat "$workdir/xvfb.log" >&2
+  exit 1
+fi
+openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+  sleep 0.1
+done
+
+unset WAYLAND_DISPLAY
+export GDK_BACKEND=x11
+export NO_AT_BRIDGE=1
+set +e
+dbus-run-session -- "$@"
+status=$?
+set -e
+exit $status
