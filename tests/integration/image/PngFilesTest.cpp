@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include <fstream>
+
+#include "image/ImageEncoders.h"
 #include "image/PngWriter.h"
 #include "support/TestEnvironment.h"
 
@@ -55,6 +58,18 @@ TEST(CapturePNGFile, DensityReadsBackInImageMagick) {
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 100);
     EXPECT_EQ(identify("%[interlace]", file), "None");
+  }
+}
+
+TEST(ExportedPNGFile, IsInterlacedForImageMagick) {
+  testing::ScopedHome home;
+  for (auto [width, height] : {std::pair{1, 1}, {7, 3}, {640, 480}}) {
+    auto png = encodeInterlacedPNG(screenLike(width, height));
+    ASSERT_TRUE(png);
+    const auto file = home.home() / ("export-" + std::to_string(width) + ".png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                static_cast<std::streamsize>(png->size()));
+    EXPECT_EQ(identify("%[interlace] %w %h", file), "PNG " + std::to_string(width) + " " + std::to_string(height));
   }
 }
 
