@@ -1,6 +1,6 @@
 // Image core speed, each figure beside its peer on the same pixels:
 //   capture PNG (ours: Up filter + libdeflate level 1) vs libpng level 1 and libpng defaults,
-//   exported Adam7 PNG vs libpng defaults without interlacing,
+//   exported Adam7 PNG vs libpng defaults without interlacing (both RGB: the pixels are opaque),
 //   frame analysis of a 954 x 954 capture, style sheet and legacy document of a 4K capture.
 // Output sizes are reported as the "bytes" counter.
 
@@ -102,7 +102,7 @@ void ExportPNG_Adam7(benchmark::State& state) {
 void ExportPNG_LibpngDefaults(benchmark::State& state) {
   const PixelBuffer& image = screenshot(2200, 1300);
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = libpngEncode(image, -1, false).size();
+  for (auto _ : state) bytes = libpngEncode(image, -1, true).size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 

@@ -29,13 +29,16 @@ struct PngWriteHandles {
 };
 
 // No object with a destructor lives in this frame, so a libpng error can jump out of it.
-bool writeInterlaced(png_structp png, png_infop info, const PixelBuffer& image, std::vector<std::uint8_t>* out,
-                     std::vector<png_bytep>* rows) {
+bool writeInterlaced(png_structp png, png_infop info, const PixelBuffer& image, bool opaque,
+                     std::vector<std::uint8_t>* out, std::vector<png_bytep>* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, appendBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  // An alpha channel that is 255 everywhere says nothing; leaving it out makes the file smaller.
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
   png_write_image(png, rows->data());
   png_write_end(png, info);
   return true;
@@ -98,7 +101,10 @@ std::optional<std::vector<std::uint8_t>> encodeInterlacedPNG(const PixelBuffer& 
   out.reserve(image.byteSize() / 4);
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
   for (int y = 0; y < image.height(); ++y) rows[y] = const_cast<png_bytep>(image.row(y));
-  if (!writeInterlaced(handles.png, handles.info, image, &out, &rows)) return std::nullopt;
+  std::uint8_t alpha = 0xff;
+  const std::size_t pixels = static_cast<std::size_t>(image.width()) * image.height();
+  for (std::size_t i = 0; i < pixels; ++i) alpha &= image.data()[4 * i + 3];
+  if (!writeInterlaced(handles.png, handles.info, image, alpha == 0xff, &out, &rows)) return std::nullopt;
   return out;
 }
 

@@ -9,7 +9,8 @@
 namespace pictova {
 
 // PNG with Adam7 interlacing, for every exported or archived file. libpng's default compression
-// and filters. Nothing when the image is empty or encoding fails.
+// and filters; RGB when every pixel is opaque, else RGBA. Nothing when the image is empty or
+// encoding fails.
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPNG(const PixelBuffer& image);
 
 // Progressive JPEG at quality 90 (libjpeg-turbo). JPEG has no alpha: translucent pixels are

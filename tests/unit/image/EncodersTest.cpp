@@ -25,14 +25,17 @@ PixelBuffer gradient(int width, int height, bool translucent) {
 }
 
 TEST(Encoders, ExportedPNGIsInterlacedAndLossless) {
-  const PixelBuffer source = gradient(97, 61, true);
-  auto png = encodeInterlacedPNG(source);
-  ASSERT_TRUE(png);
-  ASSERT_GT(png->size(), 33u);
-  EXPECT_EQ((*png)[28], 1) << "IHDR interlace method";
-  auto back = decodeImage(*png);
-  ASSERT_TRUE(back) << back.message;
-  EXPECT_TRUE(back.image->pixels == source);
+  for (bool translucent : {true, false}) {
+    const PixelBuffer source = gradient(97, 61, translucent);
+    auto png = encodeInterlacedPNG(source);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 33u);
+    EXPECT_EQ((*png)[28], 1) << "IHDR interlace method";
+    EXPECT_EQ((*png)[25], translucent ? 6 : 2) << "IHDR colour type";
+    auto back = decodeImage(*png);
+    ASSERT_TRUE(back) << back.message;
+    EXPECT_TRUE(back.image->pixels == source);
+  }
   EXPECT_FALSE(encodeInterlacedPNG(PixelBuffer()));
 }
 
