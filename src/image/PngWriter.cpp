@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "foundation/FileNames.h"
 #include "foundation/PrivateFolder.h"
@@ -55,42 +56,47 @@ void appendChunk(std::vector<std::uint8_t>& out, const char type[4], const std::
   finishChunk(out, start, type);
 }
 
-bool isOpaque(const PixelBuffer& image) {
-  const std::uint8_t* p = image.data();
-  const std::size_t count = static_cast<std::size_t>(image.width()) * image.height();
-  std::uint8_t all = 0xff;
-  for (std::size_t i = 0; i < count; ++i) all &= p[4 * i + 3];
-  return all == 0xff;
-}
-
 // Filter type 2 (Up): each byte minus the byte above it; the first row is compared with zeros.
-std::vector<std::uint8_t> filterUp(const PixelBuffer& image, bool opaque) {
+// Written as RGB while every pixel seen is opaque; the first translucent pixel starts it over as
+// RGBA. Returns the filtered rows and whether they are RGB.
+std::pair<std::vector<std::uint8_t>, bool> filterUp(const PixelBuffer& image) {
   const int width = image.width();
   const int height = image.height();
-  const std::size_t channels = opaque ? 3 : 4;
-  const std::size_t rowBytes = channels * width + 1;
-  std::vector<std::uint8_t> filtered(rowBytes * height);
-  std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * 4, 0);
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * 4, 0);
+
+  const std::size_t rgbRowBytes = static_cast<std::size_t>(width) * 3 + 1;
+  std::vector<std::uint8_t> filtered(rgbRowBytes * height);
+  bool opaque = true;
+  for (int y = 0; y < height && opaque; ++y) {
+    const std::uint8_t* current = image.row(y);
+    const std::uint8_t* above = y > 0 ? image.row(y - 1) : zeros.data();
+    std::uint8_t* out = filtered.data() + rgbRowBytes * y;
+    *out++ = 2;
+    std::uint8_t alpha = 0xff;
+    for (int x = 0; x < width; ++x) {
+      out[0] = static_cast<std::uint8_t>(current[0] - above[0]);
+      out[1] = static_cast<std::uint8_t>(current[1] - above[1]);
+      out[2] = static_cast<std::uint8_t>(current[2] - above[2]);
+      alpha &= current[3];
+      out += 3;
+      current += 4;
+      above += 4;
+    }
+    opaque = alpha == 0xff;
+  }
+  if (opaque) return {std::move(filtered), true};
+
+  const std::size_t rgbaRowBytes = static_cast<std::size_t>(width) * 4 + 1;
+  filtered.assign(rgbaRowBytes * height, 0);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* current = image.row(y);
     const std::uint8_t* above = y > 0 ? image.row(y - 1) : zeros.data();
-    std::uint8_t* out = filtered.data() + rowBytes * y;
+    std::uint8_t* out = filtered.data() + rgbaRowBytes * y;
     *out++ = 2;
-    if (opaque) {
-      for (int x = 0; x < width; ++x) {
-        out[0] = static_cast<std::uint8_t>(current[0] - above[0]);
-        out[1] = static_cast<std::uint8_t>(current[1] - above[1]);
-        out[2] = static_cast<std::uint8_t>(current[2] - above[2]);
-        out += 3;
-        current += 4;
-        above += 4;
-      }
-    } else {
-      const std::size_t bytes = static_cast<std::size_t>(width) * 4;
-      for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(current[i] - above[i]);
-    }
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(current[i] - above[i]);
   }
-  return filtered;
+  return {std::move(filtered), false};
 }
 
 }  // namespace
@@ -104,8 +110,7 @@ int captureDPI(double scale) {
 
 std::vector<std::uint8_t> encodeCapturePNG(const PixelBuffer& image, double scale) {
   if (image.empty()) return {};
-  const bool opaque = isOpaque(image);
-  const std::vector<std::uint8_t> filtered = filterUp(image, opaque);
+  const auto [filtered, opaque] = filterUp(image);
 
   libdeflate_compressor* compressor = fastCompressor();
   if (!compressor) return {};

@@ -79,6 +79,17 @@ TEST(CapturePNG, RoundTripsPixelsAndDensity) {
   }
 }
 
+TEST(CapturePNG, OneTranslucentPixelKeepsTheAlphaChannel) {
+  PixelBuffer source = patterned(50, 40, false);
+  EXPECT_EQ(encodeCapturePNG(source, 1.0)[25], 2) << "opaque: RGB";
+  source.pixel(49, 39)[3] = 128;  // the very last pixel
+  const auto bytes = encodeCapturePNG(source, 1.0);
+  EXPECT_EQ(bytes[25], 6) << "RGBA";
+  auto result = decodeImage(bytes);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result.image->pixels == source);
+}
+
 TEST(CapturePNG, WritesAPrivateFileInThePrivateFolder) {
   testing::ScopedHome home;
   PrivateFolder::resetForTesting();
