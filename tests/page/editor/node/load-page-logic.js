@@ -6,7 +6,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const resources = process.env.PICTOVA_EDITOR_RESOURCES ||
-  path.join(__dirname, '..', '..', '..', 'resources', 'editor');
+  path.join(__dirname, '..', '..', '..', '..', 'resources', 'editor');
 
 function loadPageLogic() {
   const context = vm.createContext({});
