@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdlib>
+
+#include "image/CompressionDecision.h"
+#include "image/ImageDecoder.h"
+#include "image/ImageEncoders.h"
+
+namespace pictova {
+namespace {
+
+PixelBuffer gradient(int width, int height, bool translucent) {
+  auto buffer = PixelBuffer::create(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = buffer->pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = 128;
+      p[3] = translucent ? static_cast<std::uint8_t>(x % 256) : 255;
+    }
+  return std::move(*buffer);
+}
+
+TEST(Encoders, ExportedPNGIsInterlacedAndLossless) {
+  const PixelBuffer source = gradient(97, 61, true);
+  auto png = encodeInterlacedPNG(source);
+  ASSERT_TRUE(png);
+  ASSERT_GT(png->size(), 33u);
+  EXPECT_EQ((*png)[28], 1) << "IHDR interlace method";
+  auto back = decodeImage(*png);
+  ASSERT_TRUE(back) << back.message;
+  EXPECT_TRUE(back.image->pixels == source);
+  EXPECT_FALSE(encodeInterlacedPNG(PixelBuffer()));
+}
+
+TEST(Encoders, JPEGIsProgressiveQualityNinety) {
+  const PixelBuffer source = gradient(120, 80, false);
+  auto jpeg = encodeJPEG(source);
+  ASSERT_TRUE(jpeg);
+  // SOF2 (progressive Huffman) marker.
+  bool progressive = false;
+  for (std::size_t i = 0; i + 1 < jpeg->size(); ++i)
+    if ((*jpeg)[i] == 0xFF && (*jpeg)[i + 1] == 0xC2) progressive = true;
+  EXPECT_TRUE(progressive);
+  auto back = decodeImage(*jpeg);
+  ASSERT_TRUE(back) << back.message;
+  int worst = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(back.image->pixels.pixel(x, y)[c] - source.pixel(x, y)[c]));
+  EXPECT_LE(worst, 12);
+  // Translucent pixels are flattened onto white.
+  auto clear = PixelBuffer::create(16, 16);
+  auto white = decodeImage(*encodeJPEG(*clear));
+  EXPECT_GE(white.image->pixels.pixel(8, 8)[0], 250);
+  EXPECT_FALSE(encodeJPEG(PixelBuffer()));
+}
+
+TEST(Compression, DecisionAndNotification) {
+  struct Case {
+    bool setting, option;
+    bool compress;
+    std::optional<std::size_t> bytes;
+    std::optional<CompressionNotification> notification;
+  };
+  const Case cases[] = {
+      {false, false, false, 245000, std::nullopt},
+      {true, false, true, 245000, std::nullopt},
+      {true, true, false, 245000, CompressionNotification{"Compression Skipped\n(245 KB)", "no-image"}},
+      {false, true, true, 245000, CompressionNotification{"Compressed (245 KB)", "compress-solid"}},
+      {false, true, true, std::nullopt, CompressionNotification{"Compressed", "compress-solid"}},
+      {true, true, false, std::nullopt, CompressionNotification{"Compression Skipped", "no-image"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shouldCompressExport(c.setting, c.option), c.compress);
+    EXPECT_EQ(compressionNotification(c.option, c.compress, c.bytes), c.notification);
+  }
+  EXPECT_EQ(formatByteCount(512), "512 bytes");
+  EXPECT_EQ(formatByteCount(1499), "1 KB");
+  EXPECT_EQ(formatByteCount(1234567), "1.2 MB");
+}
+
+}  // namespace
+}  // namespace pictova
