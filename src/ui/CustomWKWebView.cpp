@@ -4,7 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "editor/DragExport.h"
 #include "editor/EditorPageScripts.h"
+#include "foundation/PrivateFolder.h"
 #include "editor/UserEventMessage.h"
 #include "foundation/Log.h"
 #include "ui/GObjectPtr.h"
@@ -221,8 +223,15 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
                    nullptr);
 }
 
+struct CustomWKWebView::DragState {
+  GtkWidget* source = nullptr;
+  std::string uri;
+  bool failed = false;
+};
+
 CustomWKWebView::~CustomWKWebView() {
   *alive_ = false;
+  if (drag_ && drag_->source) g_signal_handlers_disconnect_by_data(drag_->source, this);
   guard_.invalidate();
   g_cancellable_cancel(cancellable_);
   g_signal_handlers_disconnect_by_data(webView_, this);
@@ -322,6 +331,80 @@ void CustomWKWebView::onUserEventsMessage(const nlohmann::json& message) {
   if (!event) return;
   PLOG_DEBUG("user events message: {}", event->name);
   if (delegate_) delegate_->onWebViewUserEvents(event->name, event->payload);
+}
+
+void CustomWKWebView::startDragImage(bool withCompression) {
+  evaluateJavaScript(EditorPageScripts::resetDragState(), [](ScriptResult) {});
+  if (!uiDelegate_ || drag_) return;
+  EditorImage image = uiDelegate_->dragOutputImage();
+  if (!image) return;
+  std::string name = uiDelegate_->exportFileName();
+  if (name.empty()) name = DragExport::defaultDragFileName();
+  std::string error;
+  const auto file = DragExport::writeDragFile(*image, name, withCompression, PrivateFolder::subfolder("drag"), &error);
+  if (!file) {
+    PLOG_ERROR("fail to drop image: {}", error);
+    return;
+  }
+  GCharPtr uri(g_filename_to_uri(file->c_str(), nullptr, nullptr));
+  GdkEvent* event = gtk_get_current_event();
+  GtkWidget* source = gtk_widget_get_toplevel(widget());
+  if (!uri || !event || !gtk_widget_is_toplevel(source)) {
+    if (event) gdk_event_free(event);
+    return;
+  }
+  // The window is the drag source, so the web view's own drag handling stays out of it.
+  drag_ = std::make_unique<DragState>(DragState{source, uri.get(), false});
+  g_signal_connect(source, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer self) {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     if (!view->drag_) return;
+                     gchar* uris[2];
+                     uris[0] = view->drag_->uri.data();
+                     uris[1] = nullptr;
+                     gtk_selection_data_set_uris(data, uris);
+                   }),
+                   this);
+  g_signal_connect(source, "drag-failed",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult, gpointer self) -> gboolean {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     if (view->drag_) view->drag_->failed = true;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(source, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer self) {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     const bool copied = view->drag_ && !view->drag_->failed &&
+                                         gdk_drag_context_get_selected_action(context) == GDK_ACTION_COPY;
+                     view->endDrag(copied);
+                   }),
+                   this);
+  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(targets, 0);
+  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets, GDK_ACTION_COPY, 1, event, -1, -1);
+  gtk_target_list_unref(targets);
+  gdk_event_free(event);
+  if (!context) {
+    g_signal_handlers_disconnect_by_data(source, this);
+    drag_.reset();
+    return;
+  }
+  // The preview: the picture at half its size.
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image->data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width(),
+                                                        image->height(), static_cast<int>(image->stride()), nullptr,
+                                                        nullptr));
+  if (pixbuf) {
+    GObjectPtr<GdkPixbuf> preview(gdk_pixbuf_scale_simple(pixbuf.get(), std::max(1, image->width() / 2),
+                                                          std::max(1, image->height() / 2), GDK_INTERP_BILINEAR));
+    if (preview) gtk_drag_set_icon_pixbuf(context, preview.get(), 0, 0);
+  }
+}
+
+void CustomWKWebView::endDrag(bool copied) {
+  if (!drag_) return;
+  g_signal_handlers_disconnect_by_data(drag_->source, this);
+  drag_.reset();
+  if (uiDelegate_) uiDelegate_->dragEnded(copied);
 }
 
 void CustomWKWebView::handleCancelOperation(std::function<void(bool)> completion) {

@@ -35,6 +35,12 @@ class CustomWKWebViewDelegate {
   virtual void pointerLeftView(bool /*optionKeyAlone*/) {}
   // Escape that the page did not consume.
   virtual void performClose() {}
+  // The picture to drag out, or none (the editor tells the user why).
+  virtual EditorImage dragOutputImage() { return nullptr; }
+  // The export file name; empty for the default one.
+  virtual std::string exportFileName() { return {}; }
+  // The drag ended; copied when the target took the file.
+  virtual void dragEnded(bool /*copied*/) {}
 };
 
 // The editor's web view on WebKitGTK. It shows only our page (other navigation is refused),
@@ -74,6 +80,9 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   // Asks the page to leave its current operation; true when it did.
   void handleCancelOperation(std::function<void(bool handled)> completion);
   EditorImage lastScreenshot() const { return screenshots_.lastScreenshot(); }
+  // Drags the output picture out as a file (JPEG when compressed, else PNG). Needs the event
+  // that is being handled (a press or a motion) to start from.
+  void startDragImage(bool withCompression);
 
   // Only the document we loaded (the shell, with any fragment, or the generated document).
   bool navigationAllowed(const std::string& uri) const;
@@ -92,6 +101,9 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   EditorPageViewDelegate* delegate_ = nullptr;
   CustomWKWebViewDelegate* uiDelegate_ = nullptr;
   ScreenshotQueue screenshots_;
+  struct DragState;
+  void endDrag(bool copied);
+  std::unique_ptr<DragState> drag_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<UserEventsHandler> userEventsHandler_;
   WeakGuard guard_;

@@ -1,4 +1,8 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "support/TestEnvironment.h"
 
 #include "editor/CaptureImageSources.h"
 #include "editor/DragExport.h"
@@ -84,6 +88,35 @@ TEST(DragExport, CompressionRuleAndFileName) {
   }
   EXPECT_EQ(DragExport::dragFileName("Pictova-pngs-2024.png", true), "Pictova-jpgs-2024.jpg");
   EXPECT_EQ(DragExport::dragFileName("Pictova-pngs-2024.png", false), "Pictova-pngs-2024.png");
+}
+
+TEST(DragExport, WritesPngOrJpegInsideTheFolderOnly) {
+  testing::ScopedHome home;
+  auto image = PixelBuffer::create(8, 6);
+  std::string error;
+  const auto png = DragExport::writeDragFile(*image, "Pictova-shot.png", false, home.home(), &error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_EQ(png->filename(), "Pictova-shot.png");
+  std::ifstream pngFile(*png, std::ios::binary);
+  std::string magic(8, '\0');
+  pngFile.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(std::filesystem::status(*png).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const auto jpeg = DragExport::writeDragFile(*image, "../../escape/Pictova-shot.png", true, home.home(), &error);
+  ASSERT_TRUE(jpeg) << error;
+  EXPECT_EQ(jpeg->parent_path(), home.home());
+  EXPECT_EQ(jpeg->filename(), "Pictova-shot.jpg");
+  std::ifstream jpegFile(*jpeg, std::ios::binary);
+  unsigned char soi[2] = {};
+  jpegFile.read(reinterpret_cast<char*>(soi), 2);
+  EXPECT_EQ(soi[0], 0xFF);
+  EXPECT_EQ(soi[1], 0xD8);
+
+  EXPECT_FALSE(DragExport::writeDragFile(*image, "x.png", false, home.home() / "missing", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(DragExport::writeDragFile(PixelBuffer(), "x.png", false, home.home(), &error));
 }
 
 TEST(EditorDocumentState, ParseRules) {
