@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/Uuid.h"
+
+namespace pictova::EditorPageScripts {
+
+// The texts the native side evaluates in the editor page. The page object is
+// window.PictovaEditor; payload objects are compact JSON, so text from outside (paths, colours,
+// watermark text) reaches the page only as JSON string values, never as script.
+
+// "void window.PictovaEditor.<function>(<compact JSON>);"
+std::string voidCall(const std::string& function, const nlohmann::json& argument);
+std::string loadCapture(const nlohmann::json& payload);
+std::string updateStyle(const nlohmann::json& payload);
+std::string updateOCR(const nlohmann::json& payload);
+std::string waitForRender(const Uuid& generationID, std::uint64_t outputRevision);
+// stateJSON must be the JSON text of a document state produced by our encoder.
+std::string restoreDocumentState(const Uuid& generationID, std::uint64_t outputRevision, const std::string& stateJSON);
+std::string exportDocumentState();
+std::string currentDocumentVersion();
+
+std::string handleCancelOperation();
+std::string resetDragState();
+std::string addScreenshotMode();
+std::string removeScreenshotMode();
+std::string selectedText();
+
+// The URL under which the page fetches a capture generation's image.
+std::string captureImageURL(const Uuid& generationID);
+
+}  // namespace pictova::EditorPageScripts

@@ -1,0 +1,417 @@
+#include "ui/CustomWKWebView.h"
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "editor/DragExport.h"
+#include "editor/EditorPageScripts.h"
+#include "foundation/PrivateFolder.h"
+#include "editor/UserEventMessage.h"
+#include "foundation/Log.h"
+#include "ui/GObjectPtr.h"
+#include "ui/InjectedScripts.h"
+#include "ui/JavaScriptValue.h"
+#include "ui/LoggingMessageHandler.h"
+
+namespace pictova {
+
+namespace {
+
+constexpr const char* kSchemeHandlerKey = "pictova-capture-scheme-handler";
+
+// One web context for every editor view: ephemeral, so nothing of a screenshot reaches a disk
+// cache, and with the capture scheme routed to the handler of the view that asks.
+WebKitWebContext* editorWebContext() {
+  static WebKitWebContext* context = [] {
+    WebKitWebContext* created = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(created, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(
+        created, CaptureImageSchemeHandler::kScheme,
+        [](WebKitURISchemeRequest* request, gpointer) {
+          WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+          auto* handler = view ? static_cast<const CaptureImageSchemeHandler*>(
+                                     g_object_get_data(G_OBJECT(view), kSchemeHandlerKey))
+                               : nullptr;
+          if (!handler) {
+            GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no capture images here"));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+            return;
+          }
+          handler->start(request);
+        },
+        nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(created);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, CaptureImageSchemeHandler::kScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, CaptureImageSchemeHandler::kScheme);
+    return created;
+  }();
+  return context;
+}
+
+std::string withoutFragment(const std::string& uri) { return uri.substr(0, uri.find('#')); }
+
+// Snapshot surfaces are premultiplied native-endian ARGB; our images are straight RGBA.
+EditorImage imageFromSurface(cairo_surface_t* surface) {
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  cairo_surface_flush(surface);
+  const auto format = cairo_image_surface_get_format(surface);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  auto buffer = PixelBuffer::create(width, height);
+  if (!buffer || !data) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t argb = row[x];
+      const std::uint32_t alpha = format == CAIRO_FORMAT_RGB24 ? 255 : (argb >> 24) & 0xff;
+      std::uint32_t r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+      if (alpha != 0 && alpha != 255) {
+        r = (r * 255 + alpha / 2) / alpha;
+        g = (g * 255 + alpha / 2) / alpha;
+        b = (b * 255 + alpha / 2) / alpha;
+      }
+      auto* out = buffer->pixel(x, y);
+      out[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(r, 255));
+      out[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(g, 255));
+      out[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(b, 255));
+      out[3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return std::make_shared<const PixelBuffer>(std::move(*buffer));
+}
+
+struct ViewReference {
+  std::weak_ptr<bool> alive;
+  CustomWKWebView* view;
+  CustomWKWebView* get() const {
+    auto locked = alive.lock();
+    return locked && *locked ? view : nullptr;
+  }
+};
+
+struct MenuAction {
+  ViewReference view;
+  void (*run)(CustomWKWebViewDelegate&);
+};
+
+void activateMenuAction(GSimpleAction*, GVariant*, gpointer data) {
+  auto* action = static_cast<MenuAction*>(data);
+  auto* view = action->view.get();
+  if (view && view->uiDelegate()) action->run(*view->uiDelegate());
+}
+
+void appendMenuAction(WebKitContextMenu* menu, CustomWKWebView* view, std::weak_ptr<bool> alive, const char* name,
+                      const char* label, void (*run)(CustomWKWebViewDelegate&)) {
+  GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
+  g_signal_connect_data(action.get(), "activate", G_CALLBACK(activateMenuAction),
+                        new MenuAction{ViewReference{std::move(alive), view}, run},
+                        [](gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); }, GConnectFlags(0));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr));
+}
+
+}  // namespace
+
+// The page's own menu, without what makes no sense for a screenshot (reload, saving or opening
+// the image elsewhere), plus our copy-and-close and, when there is an image, share.
+gboolean CustomWKWebView::prepareContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                             gpointer data) {
+  auto* self = static_cast<CustomWKWebView*>(data);
+  std::vector<WebKitContextMenuItem*> removed;
+  for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    switch (webkit_context_menu_item_get_stock_action(entry)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        removed.push_back(entry);
+        break;
+      default:
+        break;
+    }
+  }
+  for (auto* entry : removed) webkit_context_menu_remove(menu, entry);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  appendMenuAction(menu, self, self->alive_, "copy-image-and-close", "Copy Image & Close",
+                   [](CustomWKWebViewDelegate& delegate) { delegate.copyImageAndClose(); });
+  if (self->uiDelegate_ && self->uiDelegate_->canShareImage()) {
+    appendMenuAction(menu, self, self->alive_, "share-image", "Share Image",
+                     [](CustomWKWebViewDelegate& delegate) { delegate.shareImage(); });
+  }
+  return FALSE;
+}
+
+CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path resourceDirectory)
+    : mainQueue_(mainQueue), resourceDirectory_(std::move(resourceDirectory)), screenshots_(mainQueue, *this) {
+  cancellable_ = g_cancellable_new();
+  contentManager_ = webkit_user_content_manager_new();
+  LoggingMessageHandler::registerOn(contentManager_);
+  userEventsHandler_ = std::make_unique<UserEventsHandler>(*this, alive_);
+  userEventsHandler_->registerOn(contentManager_);
+  InjectedScripts::addTo(contentManager_, resourceDirectory_);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", editorWebContext(),
+                                          "user-content-manager", contentManager_, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_ref_sink(webView_);
+  g_object_set_data(G_OBJECT(webView_), kSchemeHandlerKey, &captureImageSchemeHandler_);
+  const GdkRGBA transparent{0, 0, 0, 0};
+  webkit_web_view_set_background_color(webView_, &transparent);
+
+  g_signal_connect(webView_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer data) -> gboolean {
+                     auto* self = static_cast<CustomWKWebView*>(data);
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (self->navigationAllowed(uri ? uri : "")) return FALSE;
+                     PLOG_WARNING("refused navigation away from the editor page to {}", uri ? uri : "(none)");
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   this);
+
+  g_signal_connect(webView_, "context-menu", G_CALLBACK(prepareContextMenu), this);
+
+  // Escape goes to the page first as a request to leave its current tool; only when the page
+  // has nothing to leave does the editor close.
+  g_signal_connect(webView_, "key-press-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
+                     if (event->keyval != GDK_KEY_Escape ||
+                         (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+                       return FALSE;
+                     }
+                     auto* self = static_cast<CustomWKWebView*>(data);
+                     self->handleCancelOperation(self->guard_.wrap([self](bool handled) {
+                       if (!handled && self->uiDelegate_) self->uiDelegate_->performClose();
+                     }));
+                     return TRUE;
+                   }),
+                   this);
+
+  g_signal_connect(webView_, "leave-notify-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer data) -> gboolean {
+                     auto* self = static_cast<CustomWKWebView*>(data);
+                     if (self->uiDelegate_) {
+                       const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+                       self->uiDelegate_->pointerLeftView(modifiers == GDK_MOD1_MASK);
+                     }
+                     return FALSE;
+                   }),
+                   this);
+
+  // The wheel scrolls the editor's scroll view around the page, not the page.
+  g_signal_connect(webView_, "scroll-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent* event, gpointer) -> gboolean {
+                     GtkWidget* parent = gtk_widget_get_parent(widget);
+                     if (!parent) return FALSE;
+                     gtk_widget_event(parent, event);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+struct CustomWKWebView::DragState {
+  GtkWidget* source = nullptr;
+  std::string uri;
+  bool failed = false;
+};
+
+CustomWKWebView::~CustomWKWebView() {
+  *alive_ = false;
+  if (drag_ && drag_->source) g_signal_handlers_disconnect_by_data(drag_->source, this);
+  guard_.invalidate();
+  g_cancellable_cancel(cancellable_);
+  g_signal_handlers_disconnect_by_data(webView_, this);
+  g_object_set_data(G_OBJECT(webView_), kSchemeHandlerKey, nullptr);
+  userEventsHandler_.reset();
+  LoggingMessageHandler::unregisterFrom(contentManager_);
+  gtk_widget_destroy(GTK_WIDGET(webView_));
+  g_object_unref(webView_);
+  g_object_unref(contentManager_);
+  g_object_unref(cancellable_);
+}
+
+GtkWidget* CustomWKWebView::widget() const { return GTK_WIDGET(webView_); }
+
+bool CustomWKWebView::navigationAllowed(const std::string& uri) const {
+  if (uri == "about:blank") return true;
+  return !allowedDocumentURI_.empty() && withoutFragment(uri) == withoutFragment(allowedDocumentURI_);
+}
+
+void CustomWKWebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  auto* call = new ScriptCompletion(std::move(completion));
+  webkit_web_view_evaluate_javascript(
+      webView_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ScriptCompletion> completion(static_cast<ScriptCompletion*>(data));
+        GError* rawError = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError);
+        GErrorPtr error(rawError);
+        if (!value) {
+          (*completion)(ScriptResult::failure(error ? error->message : "the script could not be evaluated"));
+          return;
+        }
+        auto json = javaScriptValueToJSON(value);
+        g_object_unref(value);
+        (*completion)(ScriptResult::success(std::move(json)));
+      },
+      call);
+}
+
+void CustomWKWebView::getScreenshot(bool saveCache, ScreenshotCallback callback) {
+  screenshots_.getScreenshot(saveCache, std::move(callback));
+}
+
+void CustomWKWebView::loadShell(const std::filesystem::path& file, const std::string& fragment) {
+  GErrorPtr error;
+  GError* rawError = nullptr;
+  GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, &rawError));
+  error.reset(rawError);
+  if (!uri) {
+    PLOG_ERROR("unable to load the editor page shell {}: {}", file.string(), error ? error->message : "bad path");
+    return;
+  }
+  screenshots_.discardCachedScreenshot();
+  allowedDocumentURI_ = uri.get();
+  const std::string full = allowedDocumentURI_ + "#" + fragment;
+  webkit_web_view_load_uri(webView_, full.c_str());
+}
+
+void CustomWKWebView::loadDocument(const std::string& html, const std::string& baseURI) {
+  screenshots_.discardCachedScreenshot();
+  screenshots_.markPageNotLoaded();
+  allowedDocumentURI_ = baseURI;
+  webkit_web_view_load_html(webView_, html.c_str(), baseURI.c_str());
+}
+
+bool CustomWKWebView::hasDrawableBounds() const {
+  return gtk_widget_get_allocated_width(GTK_WIDGET(webView_)) > 0 &&
+         gtk_widget_get_allocated_height(GTK_WIDGET(webView_)) > 0;
+}
+
+void CustomWKWebView::takeSnapshot(SnapshotCompletion completion) {
+  auto* call = new SnapshotCompletion(std::move(completion));
+  webkit_web_view_get_snapshot(
+      webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SnapshotCompletion> completion(static_cast<SnapshotCompletion*>(data));
+        GError* rawError = nullptr;
+        cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &rawError);
+        GErrorPtr error(rawError);
+        if (!surface) {
+          (*completion)(nullptr, std::string(error ? error->message : "the snapshot failed"));
+          return;
+        }
+        auto image = imageFromSurface(surface);
+        cairo_surface_destroy(surface);
+        if (!image) {
+          (*completion)(nullptr, std::string("the snapshot has an unexpected pixel format"));
+          return;
+        }
+        (*completion)(std::move(image), std::nullopt);
+      },
+      call);
+}
+
+void CustomWKWebView::onUserEventsMessage(const nlohmann::json& message) {
+  auto event = UserEventMessage::decode(message);
+  if (!event) return;
+  PLOG_DEBUG("user events message: {}", event->name);
+  if (delegate_) delegate_->onWebViewUserEvents(event->name, event->payload);
+}
+
+void CustomWKWebView::startDragImage(bool withCompression) {
+  evaluateJavaScript(EditorPageScripts::resetDragState(), [](ScriptResult) {});
+  if (!uiDelegate_ || drag_) return;
+  EditorImage image = uiDelegate_->dragOutputImage();
+  if (!image) return;
+  std::string name = uiDelegate_->exportFileName();
+  if (name.empty()) name = DragExport::defaultDragFileName();
+  std::string error;
+  const auto file = DragExport::writeDragFile(*image, name, withCompression, PrivateFolder::subfolder("drag"), &error);
+  if (!file) {
+    PLOG_ERROR("fail to drop image: {}", error);
+    return;
+  }
+  GCharPtr uri(g_filename_to_uri(file->c_str(), nullptr, nullptr));
+  GdkEvent* event = gtk_get_current_event();
+  GtkWidget* source = gtk_widget_get_toplevel(widget());
+  if (!uri || !event || !gtk_widget_is_toplevel(source)) {
+    if (event) gdk_event_free(event);
+    return;
+  }
+  // The window is the drag source, so the web view's own drag handling stays out of it.
+  drag_ = std::make_unique<DragState>(DragState{source, uri.get(), false});
+  g_signal_connect(source, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer self) {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     if (!view->drag_) return;
+                     gchar* uris[2];
+                     uris[0] = view->drag_->uri.data();
+                     uris[1] = nullptr;
+                     gtk_selection_data_set_uris(data, uris);
+                   }),
+                   this);
+  g_signal_connect(source, "drag-failed",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult, gpointer self) -> gboolean {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     if (view->drag_) view->drag_->failed = true;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(source, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer self) {
+                     auto* view = static_cast<CustomWKWebView*>(self);
+                     const bool copied = view->drag_ && !view->drag_->failed &&
+                                         gdk_drag_context_get_selected_action(context) == GDK_ACTION_COPY;
+                     view->endDrag(copied);
+                   }),
+                   this);
+  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(targets, 0);
+  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets, GDK_ACTION_COPY, 1, event, -1, -1);
+  gtk_target_list_unref(targets);
+  gdk_event_free(event);
+  if (!context) {
+    g_signal_handlers_disconnect_by_data(source, this);
+    drag_.reset();
+    return;
+  }
+  // The preview: the picture at half its size.
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image->data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width(),
+                                                        image->height(), static_cast<int>(image->stride()), nullptr,
+                                                        nullptr));
+  if (pixbuf) {
+    GObjectPtr<GdkPixbuf> preview(gdk_pixbuf_scale_simple(pixbuf.get(), std::max(1, image->width() / 2),
+                                                          std::max(1, image->height() / 2), GDK_INTERP_BILINEAR));
+    if (preview) gtk_drag_set_icon_pixbuf(context, preview.get(), 0, 0);
+  }
+}
+
+void CustomWKWebView::endDrag(bool copied) {
+  if (!drag_) return;
+  g_signal_handlers_disconnect_by_data(drag_->source, this);
+  drag_.reset();
+  if (uiDelegate_) uiDelegate_->dragEnded(copied);
+}
+
+void CustomWKWebView::handleCancelOperation(std::function<void(bool)> completion) {
+  screenshots_.discardCachedScreenshot();
+  evaluateJavaScript(EditorPageScripts::handleCancelOperation(), [completion = std::move(completion)](ScriptResult result) {
+    completion(!result.failed() && result.value.is_boolean() && result.value.get<bool>());
+  });
+}
+
+}  // namespace pictova

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/EditorPageView.h"
+#include "editor/ScreenshotQueue.h"
+#include "foundation/MainQueue.h"
+#include "foundation/WeakGuard.h"
+#include "ui/CaptureImageSchemeHandler.h"
+#include "ui/UserEventsHandler.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GCancellable GCancellable;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitContextMenu WebKitContextMenu;
+typedef struct _WebKitHitTestResult WebKitHitTestResult;
+typedef union _GdkEvent GdkEvent;
+
+namespace pictova {
+
+// What the editor window adds to the web view: its menu items, the close on Escape, the drag.
+class CustomWKWebViewDelegate {
+ public:
+  virtual ~CustomWKWebViewDelegate() = default;
+  // "Copy Image & Close" in the context menu.
+  virtual void copyImageAndClose() {}
+  // "Share Image" is offered while this answers true.
+  virtual bool canShareImage() { return false; }
+  virtual void shareImage() {}
+  // The pointer left the view; optionKeyAlone: Alt (our Option) is the only modifier held.
+  virtual void pointerLeftView(bool /*optionKeyAlone*/) {}
+  // Escape that the page did not consume.
+  virtual void performClose() {}
+  // The picture to drag out, or none (the editor tells the user why).
+  virtual EditorImage dragOutputImage() { return nullptr; }
+  // The export file name; empty for the default one.
+  virtual std::string exportFileName() { return {}; }
+  // The drag ended; copied when the target took the file.
+  virtual void dragEnded(bool /*copied*/) {}
+};
+
+// The editor's web view on WebKitGTK. It shows only our page (other navigation is refused),
+// serves the capture image scheme, relays the page's events, injects our page scripts, and
+// produces snapshots one at a time through the screenshot queue.
+class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, public UserEventsHandlerDelegate {
+ public:
+  explicit CustomWKWebView(MainQueue& mainQueue, std::filesystem::path resourceDirectory);
+  ~CustomWKWebView() override;
+  CustomWKWebView(const CustomWKWebView&) = delete;
+  CustomWKWebView& operator=(const CustomWKWebView&) = delete;
+
+  GtkWidget* widget() const;
+  WebKitWebView* webView() const { return webView_; }
+  CaptureImageSchemeHandler& captureImageSchemeHandler() { return captureImageSchemeHandler_; }
+  void setDelegate(EditorPageViewDelegate* delegate) { delegate_ = delegate; }
+  void setUIDelegate(CustomWKWebViewDelegate* delegate) { uiDelegate_ = delegate; }
+
+  // EditorPageView
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+  void getScreenshot(bool saveCache, ScreenshotCallback callback) override;
+  void discardCachedScreenshot() override { screenshots_.discardCachedScreenshot(); }
+  void windowLoaded() override { screenshots_.windowLoaded(); }
+  void markPageNotLoaded() override { screenshots_.markPageNotLoaded(); }
+  bool isPageLoaded() const override { return screenshots_.isPageLoaded(); }
+  void cancelPendingScreenshots() override { screenshots_.cancelPendingScreenshots(); }
+  void loadShell(const std::filesystem::path& file, const std::string& fragment) override;
+  void loadDocument(const std::string& html, const std::string& baseURI) override;
+
+  // ScreenshotSurface
+  bool hasDrawableBounds() const override;
+  void takeSnapshot(SnapshotCompletion completion) override;
+
+  // UserEventsHandlerDelegate: decodes the envelope and hands the event to the delegate.
+  void onUserEventsMessage(const nlohmann::json& message) override;
+
+  // Asks the page to leave its current operation; true when it did.
+  void handleCancelOperation(std::function<void(bool handled)> completion);
+  EditorImage lastScreenshot() const { return screenshots_.lastScreenshot(); }
+  // Drags the output picture out as a file (JPEG when compressed, else PNG). Needs the event
+  // that is being handled (a press or a motion) to start from.
+  void startDragImage(bool withCompression);
+
+  // Only the document we loaded (the shell, with any fragment, or the generated document).
+  bool navigationAllowed(const std::string& uri) const;
+  CustomWKWebViewDelegate* uiDelegate() const { return uiDelegate_; }
+
+ private:
+  static int prepareContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, void* self);
+
+  MainQueue& mainQueue_;
+  const std::filesystem::path resourceDirectory_;
+  CaptureImageSchemeHandler captureImageSchemeHandler_;
+  WebKitUserContentManager* contentManager_ = nullptr;
+  WebKitWebView* webView_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  std::string allowedDocumentURI_;
+  EditorPageViewDelegate* delegate_ = nullptr;
+  CustomWKWebViewDelegate* uiDelegate_ = nullptr;
+  ScreenshotQueue screenshots_;
+  struct DragState;
+  void endDrag(bool copied);
+  std::unique_ptr<DragState> drag_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<UserEventsHandler> userEventsHandler_;
+  WeakGuard guard_;
+};
+
+}  // namespace pictova
