@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+
+namespace pictova {
+
+// What a backend produces: a PNG file and what it holds.
+struct CapturedImage {
+  std::filesystem::path fileURL;
+  int pixelWidth = 0;
+  int pixelHeight = 0;
+  // Device pixels per point.
+  double scale = 1.0;
+};
+
+}  // namespace pictova
