@@ -22,10 +22,12 @@ function(pictova_layer)
   pictova_defaults(${L_NAME})
 endfunction()
 
-# pictova_test(NAME <exe> SOURCES <globs...> LINK <targets...> [LABELS <labels>] [ENV <k=v...>])
+# pictova_test(NAME <exe> SOURCES <globs...> LINK <targets...> [LABELS <labels>] [ENV <k=v...>]
+#              [LOCKS <resources...>] [TIMEOUT <seconds>])
+# LOCKS names resources (x11display, pictova_instance) that no two tests may use at once.
 # One GoogleTest executable; every test inside it is registered with CTest.
 function(pictova_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ENV;LOCKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${T_SOURCES})
   if(NOT sources)
     return()
@@ -36,7 +38,12 @@ function(pictova_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+  set(properties LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_LOCKS)
+    list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,40 @@
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "foundation/AppVersion.h"
+
+int main(int argc, char** argv) {
+  using pictova::CommandLine;
+  const CommandLine line = CommandLine::parse(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::Version:
+      std::printf("pictova %s\n", pictova::versionString().c_str());
+      return 0;
+    case CommandLine::Action::Help:
+      std::fputs(CommandLine::helpText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Invalid:
+      std::fprintf(stderr, "pictova: %s (see pictova --help)\n", line.error.c_str());
+      return 2;
+    case CommandLine::Action::Subcommand:
+      std::fprintf(stderr, "pictova: the %s command is not available in this build\n", line.subcommand.c_str());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  // Capture and global shortcuts need X11; the portal backend for Wayland is not built yet.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "pictova: cannot open the X11 display%s%s; start Pictova inside an X11 session\n",
+                 display && *display ? " " : " (DISPLAY is not set)", display && *display ? display : "");
+    return 1;
+  }
+  pictova::AppDelegate app;
+  return app.run(argc, argv);
+}

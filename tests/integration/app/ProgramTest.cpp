@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "foundation/SettingsStore.h"
+#include "support/TestEnvironment.h"
+
+namespace pictova {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The real binary started as a user would, in the test's private HOME.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+    std::vector<char*> argv;
+    std::string binary = PICTOVA_BINARY;
+    argv.push_back(binary.data());
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (auto& [name, value] : env) {
+        if (value.empty()) {
+          unsetenv(name.c_str());
+        } else {
+          setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Exit status, or -1 when it did not end within the time.
+  int wait(double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+  bool running() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      return false;
+    }
+    return true;
+  }
+  void terminate() { kill(pid_, SIGTERM); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+bool waitFor(const std::function<bool()>& condition, double seconds = 30) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  testing::ScopedHome home;
+  std::filesystem::path settingsFile = home.configHome() / "pictova" / "settings.json";
+  std::filesystem::path logFile = home.cacheHome() / "pictova" / "pictova.log";
+
+  // Starts the program, waits until it has registered its settings, then stops it.
+  std::string startAndStop() {
+    const std::size_t startsBefore = countStarts();
+    Program program({});
+    EXPECT_TRUE(waitFor([&] { return countStarts() > startsBefore; })) << readFile(logFile);
+    EXPECT_TRUE(program.running());
+    program.terminate();
+    EXPECT_EQ(program.wait(), 0);
+    return readFile(logFile);
+  }
+
+  std::size_t countStarts() const {
+    const std::string log = readFile(logFile);
+    std::size_t count = 0;
+    for (auto pos = log.find("Pictova is running"); pos != std::string::npos; pos = log.find("Pictova is running", pos + 1))
+      ++count;
+    return count;
+  }
+};
+
+TEST_F(ProgramTest, FirstStartRegistersDefaultsAndLogsNoProblem) {
+  const std::string log = startAndStop();
+  EXPECT_EQ(log.find(" WARNING "), std::string::npos) << log;
+  EXPECT_EQ(log.find(" ERROR "), std::string::npos) << log;
+  EXPECT_NE(log.find("INFO Log.setUp"), std::string::npos);
+  SettingsStore store(settingsFile);
+  EXPECT_EQ(store.keys().size(), 37u);
+  EXPECT_EQ(store.readStringArray("settings.watermark-templates", {}),
+            std::vector<std::string>{store.readString("settings.watermark-text", "?")});
+}
+
+TEST_F(ProgramTest, RestartKeepsPaddingAndResetsTilt) {
+  startAndStop();
+  {
+    SettingsStore store(settingsFile);
+    store.set("settings.padding", 60.0);
+    store.set("settings.tilt-x", 5.0);
+  }
+  startAndStop();
+  SettingsStore store(settingsFile);
+  EXPECT_EQ(store.readDouble("settings.padding", 0), 60.0);
+  EXPECT_EQ(store.readDouble("settings.tilt-x", 0), 15.0);
+}
+
+TEST_F(ProgramTest, SettingsFileOfRandomBytesIsSetAside) {
+  std::filesystem::create_directories(settingsFile.parent_path());
+  std::string garbage(2048, '\0');
+  std::mt19937 random(3);
+  for (auto& c : garbage) c = static_cast<char>(random());
+  { std::ofstream(settingsFile, std::ios::binary) << garbage; }
+  const std::string log = startAndStop();
+  EXPECT_EQ(readFile(settingsFile.string() + ".corrupt"), garbage);
+  EXPECT_NE(log.find(" ERROR SettingsStore."), std::string::npos) << log;
+  SettingsStore store(settingsFile);
+  EXPECT_EQ(store.readDouble("settings.padding", 0), 100.0);
+}
+
+TEST_F(ProgramTest, SecondStartHandsOverAndExits) {
+  Program first({});
+  ASSERT_TRUE(waitFor([&] { return readFile(logFile).find("Pictova is running") != std::string::npos; }));
+  Program second({"/tmp/some.png"});
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_TRUE(waitFor([&] { return readFile(logFile).find("Another start handed over 1 argument(s)") != std::string::npos; }));
+  EXPECT_TRUE(first.running());
+  first.terminate();
+  EXPECT_EQ(first.wait(), 0);
+}
+
+TEST_F(ProgramTest, PrivateFolderIsEmptiedAtLaunch) {
+  const auto folder = home.runtimeDir() / "pictova";
+  std::filesystem::create_directories(folder / "PictovaReopenArtifacts");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  { std::ofstream(folder / "Pictova-old.png") << "old"; }
+  startAndStop();
+  EXPECT_TRUE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--version"}, {{"DISPLAY", ""}}, 0},
+      {{"--help"}, {{"DISPLAY", ""}}, 0},
+      {{"--frobnicate"}, {}, 2},
+      {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1},
+      {{}, {{"DISPLAY", ":9999"}}, 1},
+  };
+  for (const auto& c : cases) {
+    Program program(c.args, c.env);
+    EXPECT_EQ(program.wait(), c.status) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+}
+
+}  // namespace
+}  // namespace pictova
