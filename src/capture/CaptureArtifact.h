@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "capture/CaptureGeometry.h"
 #include "foundation/EditorPerformanceTrace.h"
 #include "foundation/Uuid.h"
 
@@ -15,6 +16,8 @@ struct CaptureArtifact {
   int pixelWidth = 0;
   int pixelHeight = 0;
   double scale = 1.0;
+  // What was captured, in display space (points, origin at the primary monitor's top-left).
+  Rect rectInDisplaySpace;
   std::shared_ptr<EditorPerformanceTrace> trace;
 };
 

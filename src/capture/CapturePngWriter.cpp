@@ -7,7 +7,8 @@
 
 namespace pictova {
 
-std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const CaptureContext& context) {
+std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const Rect& rectInDisplaySpace,
+                                             const CaptureContext& context) {
   const auto started = std::chrono::steady_clock::now();
   const auto path = newCaptureFilePath();
   if (path.empty()) {
@@ -22,7 +23,7 @@ std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double sc
   if (context.trace) context.trace->recordEvent("pngEncodingCompleted");
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
   PLOG_DEBUG("PNG encode elapsed: {:.3f}s", elapsed.count());
-  return CapturedImage{path, image.width(), image.height(), scale};
+  return CapturedImage{path, image.width(), image.height(), scale, rectInDisplaySpace};
 }
 
 }  // namespace pictova

@@ -11,6 +11,7 @@ namespace pictova {
 // Writes a captured image to a new "Pictova-….png" in the private folder with the DPI of its
 // scale, records "pngEncodingCompleted" on the trace and logs the time it took. None (logged)
 // when the file cannot be written. Any thread.
-std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const CaptureContext& context);
+std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const Rect& rectInDisplaySpace,
+                                             const CaptureContext& context);
 
 }  // namespace pictova

@@ -263,7 +263,7 @@ void ScreenCaptureService::finish(const StatePtr& state, std::optional<CapturedI
     return;
   }
   state->completion(CaptureArtifact{id, image->fileURL, image->pixelWidth, image->pixelHeight, image->scale,
-                                    state->context.trace});
+                                    image->rectInDisplaySpace, state->context.trace});
 }
 
 }  // namespace pictova

@@ -18,9 +18,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-CaptureBackendResult writeResult(const PixelBuffer& image, double scale, const CaptureContext& context,
-                                 const char* failureMessage) {
-  if (auto written = writeCapturePNG(image, scale, context)) return *written;
+CaptureBackendResult writeResult(const PixelBuffer& image, double scale, const Rect& rect,
+                                 const CaptureContext& context, const char* failureMessage) {
+  if (auto written = writeCapturePNG(image, scale, rect, context)) return *written;
   return CaptureFailure{failureMessage, std::nullopt};
 }
 
@@ -61,8 +61,10 @@ X11CaptureBackend::X11CaptureBackend(WorkerPool& workers) : workers_(workers) {}
 
 void X11CaptureBackend::captureRegion(const CaptureSelection& selection, const CaptureContext& context,
                                       CaptureBackendCompletion completion) {
+  // Checked once, before any work; a capture that ends while its pixels are being written gets
+  // its file deleted by the service.
+  if (!context.isActive()) return completion(std::nullopt);
   workers_.run([selection, context, completion = std::move(completion)] {
-    if (!context.isActive()) return completion(std::nullopt);
     const auto started = std::chrono::steady_clock::now();
     const PixelRect area = selection.rootPixelRect();
     std::optional<PixelBuffer> image;
@@ -84,10 +86,9 @@ void X11CaptureBackend::captureRegion(const CaptureSelection& selection, const C
       PLOG_ERROR("X11 region capture failed: {}", error);
       return completion(CaptureFailure{"Screenshot failed", error});
     }
-    if (!context.isActive()) return completion(std::nullopt);
     context.trace->recordEvent("screenCaptureCompleted");
     PLOG_DEBUG("X11 region capture elapsed: {:.3f}s", secondsSince(started));
-    completion(writeResult(*image, selection.scale, context, "Screenshot failed"));
+    completion(writeResult(*image, selection.scale, selection.rectInDisplaySpace, context, "Screenshot failed"));
   });
 }
 
@@ -96,8 +97,15 @@ void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std:
   std::shared_ptr<const ScreenPixels> frozen;
   for (const auto& screen : screens)
     if (screen.frozenPixels) frozen = screen.frozenPixels;
-  workers_.run([window, frozen, context, completion = std::move(completion)] {
-    if (!context.isActive()) return completion(std::nullopt);
+  // Where the window lies in display space, through the screen its entry belongs to.
+  Rect rect;
+  for (const auto& screen : screens)
+    if (screen.displayID == window.displayID && screen.scale > 0)
+      rect = {(window.rootRect.x - screen.pixelFrame.x) / screen.scale + screen.frame.x,
+              (window.rootRect.y - screen.pixelFrame.y) / screen.scale + screen.frame.y,
+              window.rootRect.width / screen.scale, window.rootRect.height / screen.scale};
+  if (!context.isActive()) return completion(std::nullopt);
+  workers_.run([window, frozen, rect, context, completion = std::move(completion)] {
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     auto display = openDisplay();
@@ -130,10 +138,9 @@ void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std:
       PLOG_ERROR("X11 window capture failed: {}", error);
       return completion(CaptureFailure{"Window capture failed", error});
     }
-    if (!context.isActive()) return completion(std::nullopt);
     context.trace->recordEvent("screenCaptureCompleted");
     PLOG_DEBUG("X11 window capture elapsed: {:.3f}s", secondsSince(started));
-    completion(writeResult(*image, window.scale, context, "Window capture failed"));
+    completion(writeResult(*image, window.scale, rect, context, "Window capture failed"));
   });
 }
 
