@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,23 @@ pid_t PrivateDisplay::spawn(const std::vector<std::string>& argv, int* stdoutFd)
   return rc == 0 ? pid : -1;
 }
 
+pid_t PrivateDisplay::spawnServer(const std::vector<std::string>& argv) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The server ends with the test process, whichever way that ends.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 void PrivateDisplay::stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
@@ -79,7 +97,7 @@ bool PrivateDisplay::start() {
   int number = 200 + static_cast<int>(getpid() % 300);
   while (!displayFree(number)) ++number;
   name_ = ":" + std::to_string(number);
-  server_ = spawn({"Xvfb", name_, "-screen", "0",
+  server_ = spawnServer({"Xvfb", name_, "-screen", "0",
                    std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24", "-nolisten", "tcp",
                    "+extension", "RANDR", "+extension", "Composite"});
   if (server_ < 0) {
@@ -196,14 +214,11 @@ int PrivateDisplay::run(const std::string& command) const {
 
 PrivateDisplay::~PrivateDisplay() {
   for (auto pid : windows_) stop(pid);
-  if (GdkDisplay* display = gdk_display_get_default()) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    gdk_display_close(display);
-  }
-  if (monitorHolder_) XCloseDisplay(monitorHolder_);
   stop(windowManager_);
-  stop(server_);
+  // GDK cannot let go of a display cleanly and ends the process when its server goes away, so
+  // the server stays until the process ends; it was started to die with us.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 }  // namespace pictova::testing

@@ -54,6 +54,7 @@ class PrivateDisplay {
  private:
   bool start();
   pid_t spawn(const std::vector<std::string>& argv, int* stdoutFd = nullptr);
+  pid_t spawnServer(const std::vector<std::string>& argv);
   void stop(pid_t pid);
 
   PrivateDisplayOptions options_;
@@ -64,6 +65,7 @@ class PrivateDisplay {
   pid_t windowManager_ = -1;
   std::vector<pid_t> windows_;
   Display* monitorHolder_ = nullptr;  // XRandR monitors live as long as the connection that made them
+  // (kept open, like the server, until the process ends)
 };
 
 }  // namespace pictova::testing
