@@ -24,7 +24,7 @@ class CaptureCommandTest : public ::testing::Test {
   // the command's exit status.
   int runWithInput(const std::string& arguments, const std::string& xdotoolArguments) {
     const std::string script = "(" PICTOVA_CAPTURE_CLI " " + arguments + " > '" + (dir_ / "out").string() +
-                               "' 2> '" + (dir_ / "err").string() + "'; echo $? > '" + (dir_ / "rc").string() +
+                               "' 2> '" + (dir_ / "err").string() + "'; echo \\$? > '" + (dir_ / "rc").string() +
                                "') & sleep 2.5; xdotool " + xdotoolArguments + "; wait";
     display_.run("sh -c \"" + script + "\"");
     return std::stoi(readText(dir_ / "rc"));
