@@ -94,14 +94,35 @@ void PrivateDisplay::stop(pid_t pid) {
 }
 
 bool PrivateDisplay::start() {
+  // Tests run side by side: when another server takes the number first, ours exits and the
+  // next number is tried.
   int number = 200 + static_cast<int>(getpid() % 300);
-  while (!displayFree(number)) ++number;
-  name_ = ":" + std::to_string(number);
-  server_ = spawnServer({"Xvfb", name_, "-screen", "0",
-                   std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24", "-nolisten", "tcp",
-                   "+extension", "RANDR", "+extension", "Composite"});
-  if (server_ < 0) {
-    error_ = "cannot start Xvfb";
+  Display* probe = nullptr;
+  for (int attempt = 0; attempt < 20 && !probe; ++attempt, ++number) {
+    while (!displayFree(number)) ++number;
+    name_ = ":" + std::to_string(number);
+    server_ = spawnServer({"Xvfb", name_, "-screen", "0",
+                           std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
+                           "-nolisten", "tcp", "+extension", "RANDR", "+extension", "Composite"});
+    if (server_ < 0) {
+      error_ = "cannot start Xvfb";
+      return false;
+    }
+    bool exited = false;
+    waitFor(
+        [&] {
+          int status = 0;
+          if (waitpid(server_, &status, WNOHANG) == server_) {
+            exited = true;
+            return true;
+          }
+          return (probe = XOpenDisplay(name_.c_str())) != nullptr;
+        },
+        10.0);
+    if (!probe && !exited) stop(server_);
+  }
+  if (!probe) {
+    error_ = "Xvfb did not come up";
     return false;
   }
   setenv("DISPLAY", name_.c_str(), 1);
@@ -112,11 +133,6 @@ bool PrivateDisplay::start() {
     setenv("GDK_SCALE", std::to_string(options_.scale).c_str(), 1);
   else
     unsetenv("GDK_SCALE");
-  Display* probe = nullptr;
-  if (!waitFor([&] { return (probe = XOpenDisplay(name_.c_str())) != nullptr; }, 10.0)) {
-    error_ = "Xvfb did not come up on " + name_;
-    return false;
-  }
   if (!options_.monitors.empty()) {
     const Window root = DefaultRootWindow(probe);
     XRRScreenResources* resources = XRRGetScreenResources(probe, root);
