@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "capture/CaptureContext.h"
+#include "capture/CapturedImage.h"
+#include "image/PixelBuffer.h"
+
+namespace pictova {
+
+// Writes a captured image to a new "Pictova-….png" in the private folder with the DPI of its
+// scale, records "pngEncodingCompleted" on the trace and logs the time it took. None (logged)
+// when the file cannot be written. Any thread.
+std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const Rect& rectInDisplaySpace,
+                                             const CaptureContext& context);
+
+}  // namespace pictova

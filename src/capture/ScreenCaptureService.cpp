@@ -1,0 +1,269 @@
+#include "capture/ScreenCaptureService.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/Log.h"
+#include "foundation/OnceCallback.h"
+
+namespace pictova {
+
+struct ScreenCaptureService::CaptureState {
+  CaptureContext context;
+  OnceCallback<std::optional<CaptureArtifact>> completion;
+  // The screens as the overlays showed them; taken once per capture, so a switch from region
+  // to window selection keeps the still copies the user saw first.
+  std::vector<CaptureScreen> screens;
+  bool screensTaken = false;
+  double selectionStartedAt = 0;
+};
+
+ScreenCaptureService::ScreenCaptureService(MainQueue& queue, ScreenAccess& access, SelectionOverlayFactory& overlays,
+                                           CaptureBackend& backend, UserNotifier& notifier)
+    : queue_(queue),
+      access_(access),
+      overlays_(overlays),
+      backend_(backend),
+      notifier_(notifier),
+      mainThread_(std::this_thread::get_id()) {}
+
+ScreenCaptureService::~ScreenCaptureService() {
+  guard_.invalidate();
+  if (regionSelector_) regionSelector_->cancel();
+  if (windowSelector_) windowSelector_->cancel();
+}
+
+bool ScreenCaptureService::isSelecting() const {
+  return (regionSelector_ && regionSelector_->isActive()) || (windowSelector_ && windowSelector_->isActive());
+}
+
+void ScreenCaptureService::capture(bool onlyWindow, std::function<void(const Uuid&)> willStart,
+                                   Completion completion) {
+  if (std::this_thread::get_id() != mainThread_) {
+    // The guard's callbacks may only be made on the main thread, so the service's lifetime is
+    // checked there through a token taken now.
+    queue_.post([this, alive = guard_.token(), onlyWindow, willStart = std::move(willStart),
+                 completion = std::move(completion)]() mutable {
+      if (auto locked = alive.lock(); locked && *locked)
+        startCapture(onlyWindow, std::move(willStart), std::move(completion));
+      else if (completion)
+        completion(std::nullopt);
+    });
+    return;
+  }
+  startCapture(onlyWindow, std::move(willStart), std::move(completion));
+}
+
+void ScreenCaptureService::startCapture(bool onlyWindow, std::function<void(const Uuid&)> willStart,
+                                        Completion completion) {
+  OnceCallback<std::optional<CaptureArtifact>> once(
+      [completion = std::move(completion)](std::optional<CaptureArtifact> artifact) {
+        if (completion) completion(std::move(artifact));
+      });
+  if (!access_.hasAccess()) {
+    PLOG_WARNING("screen capture access is missing; showing the permissions window");
+    access_.showPermissionsWindow();
+    once(std::nullopt);
+    return;
+  }
+  const Uuid id = Uuid::generate();
+  if (!captureGeneration_.begin(id)) {
+    PLOG_DEBUG("capture request ignored because another capture is already active");
+    once(std::nullopt);
+    return;
+  }
+  auto state = std::make_shared<CaptureState>();
+  state->context.id = id;
+  state->context.trace = std::make_shared<EditorPerformanceTrace>(id);
+  state->context.isActive = [this, alive = guard_.token(), id] {
+    // The gate lives as long as the service; the token tells whether it still does.
+    auto locked = alive.lock();
+    return locked && *locked && captureGeneration_.isActive(id);
+  };
+  state->completion = std::move(once);
+
+  scheduleCaptureTimeout(state);
+  if (willStart) willStart(id);
+  if (!captureGeneration_.isActive(id)) return;  // the caller ended it in willStart
+  if (onlyWindow)
+    runWindowFlow(state);
+  else
+    runRegionFlow(state);
+}
+
+void ScreenCaptureService::scheduleCaptureTimeout(const StatePtr& state) {
+  captureTimeoutWorkItem_ = queue_.postAfter(CAPTURE_TIMEOUT_SECONDS, guard_.wrap([this, state] {
+    const Uuid& id = state->context.id;
+    if (!captureGeneration_.isActive(id) || !captureGeneration_.end(id)) return;
+    PLOG_ERROR("capture timed out");
+    state->context.trace->setMetadata("outcome", "capture-timeout");
+    state->context.trace->finish();
+    if (regionSelector_) regionSelector_->cancel();
+    if (windowSelector_) windowSelector_->cancel();
+    regionSelector_.reset();
+    windowSelector_.reset();
+    state->completion(std::nullopt);
+    notifier_.showBezel("Screenshot timed out", "no-image");
+  }));
+}
+
+void ScreenCaptureService::ensureScreens(const StatePtr& state) {
+  if (state->screensTaken) return;
+  state->screens = overlays_.snapshotScreens();
+  state->screensTaken = true;
+}
+
+void ScreenCaptureService::runRegionFlow(const StatePtr& state) {
+  ensureScreens(state);
+  auto coordinator = std::make_unique<RegionSelectionCoordinator>(queue_, overlays_, state->screens);
+  auto* selector = coordinator.get();
+  regionSelector_ = std::move(coordinator);
+  state->selectionStartedAt = queue_.uptime();
+  const auto& isActive = state->context.isActive;
+  auto trace = state->context.trace;
+  selector->begin(
+      [isActive, trace] {
+        if (isActive()) trace->recordEventOnce("captureOverlayPresented");
+      },
+      [isActive, trace] {
+        if (isActive()) trace->recordEvent("captureSelectionEnded");
+      },
+      guard_.wrap([this, state, selector](RegionSelectionResult result) {
+        if (!state->context.isActive()) return;
+        std::unique_ptr<RegionSelectionCoordinator> finished;
+        if (regionSelector_.get() == selector) finished = std::move(regionSelector_);
+        switch (result.kind) {
+          case RegionSelectionResult::Kind::Cancelled:
+            PLOG_DEBUG("region selection cancelled");
+            finish(state, std::nullopt);
+            break;
+          case RegionSelectionResult::Kind::SwitchToWindow:
+            PLOG_DEBUG("region selection switched to window capture");
+            runWindowFlow(state);
+            break;
+          case RegionSelectionResult::Kind::Selected:
+            PLOG_DEBUG("region selection elapsed: {:.3f}s", queue_.uptime() - state->selectionStartedAt);
+            backend_.captureRegion(*result.selection, state->context, backendCompletion(state));
+            break;
+        }
+      }));
+}
+
+void ScreenCaptureService::runWindowFlow(const StatePtr& state) {
+  ensureScreens(state);
+  const double lookupStarted = queue_.uptime();
+  WindowLookupResult lookup = backend_.lookupWindows(state->screens);
+  if (lookup.error) {
+    PLOG_ERROR("window lookup failed: {}", *lookup.error);
+    fail(state, "Window capture failed", lookup.error);
+    return;
+  }
+  if (!lookup.hasContent) {
+    PLOG_ERROR("window lookup returned no content");
+    fail(state, "Window capture failed", std::nullopt);
+    return;
+  }
+  if (lookup.windows.empty()) {
+    PLOG_ERROR("window lookup returned no selectable windows");
+    fail(state, "No windows to capture", std::nullopt);
+    return;
+  }
+  PLOG_DEBUG("window lookup elapsed: {:.3f}s", queue_.uptime() - lookupStarted);
+
+  auto coordinator =
+      std::make_unique<WindowSelectionCoordinator>(queue_, overlays_, state->screens, std::move(lookup.windows));
+  auto* selector = coordinator.get();
+  windowSelector_ = std::move(coordinator);
+  state->selectionStartedAt = queue_.uptime();
+  const auto& isActive = state->context.isActive;
+  auto trace = state->context.trace;
+  selector->begin(
+      [isActive, trace] {
+        if (isActive()) trace->recordEventOnce("captureOverlayPresented");
+      },
+      [isActive, trace] {
+        if (isActive()) trace->recordEvent("captureSelectionEnded");
+      },
+      guard_.wrap([this, state, selector](std::optional<SelectableWindow> window) {
+        if (!state->context.isActive()) return;
+        std::unique_ptr<WindowSelectionCoordinator> finished;
+        if (windowSelector_.get() == selector) finished = std::move(windowSelector_);
+        if (!window) {
+          PLOG_DEBUG("window selection cancelled");
+          finish(state, std::nullopt);
+          return;
+        }
+        PLOG_DEBUG("window selection elapsed: {:.3f}s", queue_.uptime() - state->selectionStartedAt);
+        backend_.captureWindow(*window, state->screens, state->context, backendCompletion(state));
+      }));
+}
+
+CaptureBackendCompletion ScreenCaptureService::backendCompletion(const StatePtr& state) {
+  auto deliver = [this, alive = guard_.token(), state](std::optional<CaptureBackendResult> result) {
+    if (auto locked = alive.lock(); locked && *locked) {
+      handleBackendResult(state, std::move(result));
+      return;
+    }
+    // Without the service nobody will take the file: do not leave it behind.
+    if (result)
+      if (auto* image = std::get_if<CapturedImage>(&*result)) {
+        std::error_code ignored;
+        std::filesystem::remove(image->fileURL, ignored);
+      }
+  };
+  return [&queue = queue_, mainThread = mainThread_, deliver](std::optional<CaptureBackendResult> result) {
+    if (std::this_thread::get_id() == mainThread)
+      deliver(std::move(result));
+    else
+      queue.post([deliver, result = std::move(result)]() mutable { deliver(std::move(result)); });
+  };
+}
+
+void ScreenCaptureService::handleBackendResult(const StatePtr& state, std::optional<CaptureBackendResult> result) {
+  if (!result) {
+    // The backend saw the capture end and dropped its work.
+    return;
+  }
+  if (auto* failure = std::get_if<CaptureFailure>(&*result)) {
+    fail(state, failure->message, failure->error);
+    return;
+  }
+  finish(state, std::get<CapturedImage>(std::move(*result)));
+}
+
+void ScreenCaptureService::fail(const StatePtr& state, const std::string& message, std::optional<std::string> error) {
+  if (!captureGeneration_.isActive(state->context.id)) return;
+  finish(state, std::nullopt);
+  failureNotice_ = queue_.postAfter(FAILURE_NOTICE_DELAY_SECONDS, guard_.wrap([this, message, error] {
+    if (!error || access_.hasAccess())
+      notifier_.showBezel(message, "no-image");
+    else
+      access_.showPermissionsWindow();
+  }));
+}
+
+void ScreenCaptureService::finish(const StatePtr& state, std::optional<CapturedImage> image) {
+  const Uuid& id = state->context.id;
+  if (!captureGeneration_.end(id)) {
+    // Timed out or superseded: the caller has heard its answer already.
+    if (image) {
+      std::error_code ignored;
+      std::filesystem::remove(image->fileURL, ignored);
+      PLOG_DEBUG("deleted a capture that arrived after its capture had ended");
+    }
+    return;
+  }
+  captureTimeoutWorkItem_.cancel();
+  regionSelector_.reset();
+  windowSelector_.reset();
+  if (!image) {
+    state->context.trace->setMetadata("outcome", "cancelled-or-failed");
+    state->context.trace->finish();
+    state->completion(std::nullopt);
+    return;
+  }
+  state->completion(CaptureArtifact{id, image->fileURL, image->pixelWidth, image->pixelHeight, image->scale,
+                                    image->rectInDisplaySpace, state->context.trace});
+}
+
+}  // namespace pictova

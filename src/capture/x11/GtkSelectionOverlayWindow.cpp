@@ -1,0 +1,284 @@
+#include "capture/x11/GtkSelectionOverlayWindow.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/Log.h"
+
+namespace pictova::x11 {
+namespace {
+
+constexpr int kGrabRetryMilliseconds = 20;
+constexpr int kGrabAttempts = 100;  // two seconds: a global shortcut's key may still be held
+
+// The window-selection cursor: a camera on a white disc, drawn once per scale and display.
+GdkCursor* cameraCursor(GdkDisplay* display, int scale) {
+  static GdkCursor* cached = nullptr;
+  static GdkDisplay* cachedDisplay = nullptr;
+  static int cachedScale = 0;
+  if (cached && cachedDisplay == display && cachedScale == scale) return cached;
+  if (cached) g_object_unref(cached);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 34 * scale, 34 * scale);
+  cairo_surface_set_device_scale(surface, scale, scale);
+  cairo_t* cr = cairo_create(surface);
+  constexpr double pi = std::numbers::pi;
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+  cairo_arc(cr, 17, 17, 16, 0, 2 * pi);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_arc(cr, 17, 17, 14, 0, 2 * pi);
+  cairo_fill(cr);
+  // Camera body, viewfinder bump and lens in white, the lens ring in black.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 9, 12.5, 16, 11);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 13.5, 10.5, 7, 2.5);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_arc(cr, 17, 18, 4, 0, 2 * pi);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_arc(cr, 17, 18, 2.2, 0, 2 * pi);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cached = gdk_cursor_new_from_surface(display, surface, 17, 17);
+  cairo_surface_destroy(surface);
+  cachedDisplay = display;
+  cachedScale = scale;
+  return cached;
+}
+
+}  // namespace
+
+GtkSelectionOverlayWindow::GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content,
+                                                     bool composited)
+    : screen_(screen), content_(content) {
+  window_ = gtk_window_new(GTK_WINDOW_POPUP);  // override-redirect: no decorations, above managed windows
+  g_object_ref_sink(window_);
+  gtk_window_set_title(GTK_WINDOW(window_), "Pictova selection overlay");
+  gtk_widget_set_app_paintable(window_, TRUE);
+  if (composited) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
+      gtk_widget_set_visual(window_, visual);
+  }
+  const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
+  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(screen_.pixelFrame.x / scale)),
+                  static_cast<int>(std::lround(screen_.pixelFrame.y / scale)));
+  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(std::lround(screen_.frame.width)),
+                              static_cast<int>(std::lround(screen_.frame.height)));
+  gtk_widget_set_size_request(window_, static_cast<int>(std::lround(screen_.frame.width)),
+                              static_cast<int>(std::lround(screen_.frame.height)));
+  gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                     GDK_KEY_PRESS_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
+  for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event", "key-press-event",
+                             "leave-notify-event"})
+    g_signal_connect(window_, signal, G_CALLBACK(onEvent), this);
+
+  if (screen_.frozenPixels) {
+    const ScreenPixels& pixels = *screen_.frozenPixels;
+    // cairo only reads from a source surface; the pixels stay alive with screen_.
+    frozenSurface_ = cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels.data()),
+                                                         CAIRO_FORMAT_RGB24, pixels.width(), pixels.height(),
+                                                         static_cast<int>(pixels.stride()));
+    cairo_surface_set_device_scale(frozenSurface_, scale, scale);
+  }
+}
+
+GtkSelectionOverlayWindow::~GtkSelectionOverlayWindow() {
+  close();
+  if (tickID_) gtk_widget_remove_tick_callback(window_, tickID_);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(window_);
+  g_object_unref(window_);
+  if (frozenSurface_) cairo_surface_destroy(frozenSurface_);
+}
+
+void GtkSelectionOverlayWindow::orderFront() {
+  if (closed_) return;
+  gtk_widget_show_all(window_);
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) {
+    gdk_window_raise(gdkWindow);
+    applyCursor();
+  }
+  gdk_display_flush(gtk_widget_get_display(window_));
+}
+
+void GtkSelectionOverlayWindow::fadeIn(double seconds) {
+  if (closed_) return;
+  fadeDuration_ = seconds;
+  fadeStartedAt_ = -1;
+  fade_ = seconds > 0 ? 0 : 1;
+  if (!tickID_ && seconds > 0) tickID_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
+  gtk_widget_queue_draw(window_);
+}
+
+int GtkSelectionOverlayWindow::onTick(GtkWidget*, GdkFrameClock* clock, void* data) {
+  auto* self = static_cast<GtkSelectionOverlayWindow*>(data);
+  const std::int64_t now = gdk_frame_clock_get_frame_time(clock);
+  if (self->fadeStartedAt_ < 0) self->fadeStartedAt_ = now;
+  const double elapsed = static_cast<double>(now - self->fadeStartedAt_) / 1e6;
+  self->fade_ = std::clamp(elapsed / self->fadeDuration_, 0.0, 1.0);
+  gtk_widget_queue_draw(self->window_);
+  if (self->fade_ >= 1.0) {
+    self->tickID_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkSelectionOverlayWindow::makeKey() {
+  if (closed_ || grabbed_) return;
+  if (tryGrab()) return;
+  grabAttempts_ = 1;
+  if (!grabRetrySource_) grabRetrySource_ = g_timeout_add(kGrabRetryMilliseconds, retryGrab, this);
+}
+
+int GtkSelectionOverlayWindow::retryGrab(void* data) {
+  auto* self = static_cast<GtkSelectionOverlayWindow*>(data);
+  if (self->closed_ || self->tryGrab()) {
+    self->grabRetrySource_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  if (++self->grabAttempts_ >= kGrabAttempts) {
+    PLOG_WARNING("unable to take the keyboard for the selection overlay; Escape and Space will not reach it");
+    self->grabRetrySource_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+bool GtkSelectionOverlayWindow::tryGrab() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  if (!gdkWindow) return false;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  const GdkGrabStatus status =
+      gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr, nullptr);
+  grabbed_ = status == GDK_GRAB_SUCCESS;
+  if (grabbed_) gtk_widget_grab_focus(window_);
+  return grabbed_;
+}
+
+void GtkSelectionOverlayWindow::setCursor(OverlayCursor cursor) {
+  cursor_ = cursor;
+  applyCursor();
+}
+
+void GtkSelectionOverlayWindow::applyCursor() {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  if (!gdkWindow) return;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  switch (cursor_) {
+    case OverlayCursor::Arrow:
+      gdk_window_set_cursor(gdkWindow, nullptr);
+      break;
+    case OverlayCursor::Crosshair: {
+      GdkCursor* cursor = gdk_cursor_new_from_name(display, "crosshair");
+      gdk_window_set_cursor(gdkWindow, cursor);
+      if (cursor) g_object_unref(cursor);
+      break;
+    }
+    case OverlayCursor::Camera:
+      gdk_window_set_cursor(gdkWindow, cameraCursor(display, gdk_window_get_scale_factor(gdkWindow)));
+      break;
+  }
+}
+
+void GtkSelectionOverlayWindow::setNeedsDisplay() {
+  if (!closed_) gtk_widget_queue_draw(window_);
+}
+
+void GtkSelectionOverlayWindow::close() {
+  if (closed_) return;
+  closed_ = true;
+  if (grabRetrySource_) {
+    g_source_remove(grabRetrySource_);
+    grabRetrySource_ = 0;
+  }
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  if (grabbed_) {
+    gdk_seat_ungrab(gdk_display_get_default_seat(display));
+    grabbed_ = false;
+  }
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_set_cursor(gdkWindow, nullptr);
+  gtk_widget_hide(window_);
+  gdk_display_flush(display);
+}
+
+int GtkSelectionOverlayWindow::onDraw(GtkWidget*, void* cr, void* self) {
+  static_cast<GtkSelectionOverlayWindow*>(self)->draw(cr);
+  return TRUE;
+}
+
+void GtkSelectionOverlayWindow::draw(void* context) const {
+  auto* cr = static_cast<cairo_t*>(context);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  if (frozenSurface_) {
+    const ScreenPixels& pixels = *screen_.frozenPixels;
+    const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
+    cairo_set_source_surface(cr, frozenSurface_, (pixels.area().x - screen_.pixelFrame.x) / scale,
+                             (pixels.area().y - screen_.pixelFrame.y) / scale);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  } else {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (closed_) return;
+  if (fade_ >= 1.0) {
+    content_.draw(cr);
+    return;
+  }
+  cairo_push_group(cr);
+  content_.draw(cr);
+  cairo_pop_group_to_source(cr);
+  cairo_paint_with_alpha(cr, fade_);
+}
+
+int GtkSelectionOverlayWindow::onEvent(GtkWidget*, GdkEvent* event, void* self) {
+  return static_cast<GtkSelectionOverlayWindow*>(self)->handleEvent(event) ? TRUE : FALSE;
+}
+
+bool GtkSelectionOverlayWindow::handleEvent(GdkEvent* event) {
+  if (closed_) return true;
+  // The content may close this window while it handles the event; nothing here touches the
+  // window after forwarding.
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+      if (event->button.button == 1) content_.mouseDown({event->button.x, event->button.y});
+      return true;
+    case GDK_BUTTON_RELEASE:
+      if (event->button.button == 1) content_.mouseUp({event->button.x, event->button.y});
+      return true;
+    case GDK_MOTION_NOTIFY:
+      if (event->motion.state & GDK_BUTTON1_MASK)
+        content_.mouseDragged({event->motion.x, event->motion.y});
+      else
+        content_.mouseMoved({event->motion.x, event->motion.y});
+      return true;
+    case GDK_LEAVE_NOTIFY:
+      if (event->crossing.mode == GDK_CROSSING_NORMAL) content_.mouseExited();
+      return true;
+    case GDK_KEY_PRESS:
+      switch (event->key.keyval) {
+        case GDK_KEY_space:
+          content_.keyDown(OverlayKey::Space);
+          break;
+        case GDK_KEY_Escape:
+          content_.keyDown(OverlayKey::Escape);
+          break;
+        default:
+          content_.keyDown(OverlayKey::Other);
+          break;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace pictova::x11

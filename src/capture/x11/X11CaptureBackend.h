@@ -1,0 +1,26 @@
+#pragma once
+
+#include "capture/CaptureBackend.h"
+#include "capture/x11/X11DisplayHandle.h"
+#include "foundation/WorkerPool.h"
+
+namespace pictova::x11 {
+
+// Region and window capture on X11. The pixels are read and the PNG written on a worker thread,
+// each capture over a connection of its own; the window list is read on the main thread.
+class X11CaptureBackend final : public CaptureBackend {
+ public:
+  explicit X11CaptureBackend(WorkerPool& workers);
+
+  void captureRegion(const CaptureSelection& selection, const CaptureContext& context,
+                     CaptureBackendCompletion completion) override;
+  void captureWindow(const SelectableWindow& window, const std::vector<CaptureScreen>& screens,
+                     const CaptureContext& context, CaptureBackendCompletion completion) override;
+  WindowLookupResult lookupWindows(const std::vector<CaptureScreen>& screens) override;
+
+ private:
+  WorkerPool& workers_;
+  DisplayPtr mainDisplay_;  // for the window list, main thread only
+};
+
+}  // namespace pictova::x11

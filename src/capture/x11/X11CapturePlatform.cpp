@@ -1,0 +1,11 @@
+#include "capture/x11/X11CapturePlatform.h"
+
+namespace pictova::x11 {
+
+X11CapturePlatform::X11CapturePlatform(WorkerPool& workers) : backend_(workers) {}
+
+std::unique_ptr<ScreenCaptureService> X11CapturePlatform::makeService(MainQueue& queue, UserNotifier& notifier) {
+  return std::make_unique<ScreenCaptureService>(queue, access_, overlays_, backend_, notifier);
+}
+
+}  // namespace pictova::x11

@@ -1,0 +1,80 @@
+// "pictova capture" as a user runs it: a separate process on a real X server, driven by xdotool.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CaptureTestSupport.h"
+#include "PrivateDisplay.h"
+#include "support/TestEnvironment.h"
+
+namespace pictova {
+namespace {
+
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CaptureCommandTest : public ::testing::Test {
+ protected:
+  // Starts the command in the background, waits for its overlay, sends the input, and returns
+  // the command's exit status.
+  int runWithInput(const std::string& arguments, const std::string& xdotoolArguments) {
+    const std::string script = "(" PICTOVA_CAPTURE_CLI " " + arguments + " > '" + (dir_ / "out").string() +
+                               "' 2> '" + (dir_ / "err").string() + "'; echo \\$? > '" + (dir_ / "rc").string() +
+                               "') & sleep 2.5; xdotool " + xdotoolArguments + "; wait";
+    display_.run("sh -c \"" + script + "\"");
+    return std::stoi(readText(dir_ / "rc"));
+  }
+
+  testing::ScopedHome home_;
+  testing::PrivateDisplay display_{testing::displayOptions(1024, 768)};
+  std::filesystem::path dir_ = home_.home();
+};
+
+TEST_F(CaptureCommandTest, WritesThePngToStandardOutputAndTheGeometryToStandardError) {
+  ASSERT_TRUE(display_.ready()) << display_.error();
+  ASSERT_NE(display_.showWindow({"--pattern", "--override-redirect", "--geometry", "500x400+100+100"}), 0u);
+  const int status = runWithInput("-o -", "mousemove 200 150 mousedown 1 sleep 0.05 mousemove 300 200 sleep 0.05 "
+                                          "mousemove 320 230 sleep 0.05 mouseup 1");
+  EXPECT_EQ(status, 0) << readText(dir_ / "err");
+  EXPECT_NE(readText(dir_ / "err").find("120x80+200+150\n"), std::string::npos) << readText(dir_ / "err");
+  auto png = testing::readPngFile(dir_ / "out");
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->pixels.width(), 120);
+  ASSERT_EQ(png->pixels.height(), 80);
+  EXPECT_EQ(png->dpi, 72);
+  EXPECT_EQ(testing::rgbAt(png->pixels, 10, 20), testing::patternColor(110, 70));
+}
+
+TEST_F(CaptureCommandTest, EscapeExitsWithOneAndWritesNothing) {
+  ASSERT_TRUE(display_.ready()) << display_.error();
+  const auto target = dir_ / "shot.png";
+  const int status = runWithInput("-o '" + target.string() + "'", "key Escape");
+  EXPECT_EQ(status, 1) << readText(dir_ / "err");
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(CaptureCommandTest, BadArgumentsAndMissingFoldersFailWithTwo) {
+  ASSERT_TRUE(display_.ready()) << display_.error();
+  for (const std::string arguments : {"--delay -5", "--delay soon", "--bogus", "-o /nonexistent/folder/x.png"}) {
+    const int status = display_.run(std::string(PICTOVA_CAPTURE_CLI) + " " + arguments + " 2>/dev/null");
+    EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+  }
+}
+
+TEST_F(CaptureCommandTest, WithoutAnXDisplayItExplainsHowToRunUnderX11) {
+  const int status = std::system(("env -u DISPLAY WAYLAND_DISPLAY=wayland-0 " PICTOVA_CAPTURE_CLI " -o '" +
+                                  (dir_ / "x.png").string() + "' 2> '" + (dir_ / "err").string() + "'")
+                                     .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string text = readText(dir_ / "err");
+  EXPECT_NE(text.find("Wayland"), std::string::npos) << text;
+  EXPECT_NE(text.find("X11 session"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pictova

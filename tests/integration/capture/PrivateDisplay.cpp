@@ -1,0 +1,240 @@
+#include "PrivateDisplay.h"
+
+#include <fcntl.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace pictova::testing {
+namespace {
+
+bool gtkInitialised = false;
+
+bool displayFree(int number) {
+  return !std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") &&
+         !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
+}
+
+template <typename F>
+bool waitFor(F condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+PrivateDisplay::PrivateDisplay(PrivateDisplayOptions options) : options_(std::move(options)) { ready_ = start(); }
+
+pid_t PrivateDisplay::spawn(const std::vector<std::string>& argv, int* stdoutFd) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipeFds[2] = {-1, -1};
+  if (stdoutFd) {
+    if (pipe(pipeFds) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdoutFd) {
+    close(pipeFds[1]);
+    *stdoutFd = pipeFds[0];
+  }
+  return rc == 0 ? pid : -1;
+}
+
+pid_t PrivateDisplay::spawnServer(const std::vector<std::string>& argv) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The server ends with the test process, whichever way that ends.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void PrivateDisplay::stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3.0)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+bool PrivateDisplay::start() {
+  // Tests run side by side: when another server takes the number first, ours exits and the
+  // next number is tried.
+  int number = 200 + static_cast<int>(getpid() % 300);
+  Display* probe = nullptr;
+  for (int attempt = 0; attempt < 20 && !probe; ++attempt, ++number) {
+    while (!displayFree(number)) ++number;
+    name_ = ":" + std::to_string(number);
+    server_ = spawnServer({"Xvfb", name_, "-screen", "0",
+                           std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
+                           "-nolisten", "tcp", "+extension", "RANDR", "+extension", "Composite"});
+    if (server_ < 0) {
+      error_ = "cannot start Xvfb";
+      return false;
+    }
+    bool exited = false;
+    waitFor(
+        [&] {
+          int status = 0;
+          if (waitpid(server_, &status, WNOHANG) == server_) {
+            exited = true;
+            return true;
+          }
+          return (probe = XOpenDisplay(name_.c_str())) != nullptr;
+        },
+        10.0);
+    if (!probe && !exited) stop(server_);
+  }
+  if (!probe) {
+    error_ = "Xvfb did not come up";
+    return false;
+  }
+  setenv("DISPLAY", name_.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  if (options_.scale > 1)
+    setenv("GDK_SCALE", std::to_string(options_.scale).c_str(), 1);
+  else
+    unsetenv("GDK_SCALE");
+  if (!options_.monitors.empty()) {
+    const Window root = DefaultRootWindow(probe);
+    XRRScreenResources* resources = XRRGetScreenResources(probe, root);
+    for (std::size_t i = 0; i < options_.monitors.size(); ++i) {
+      const PixelRect& rect = options_.monitors[i];
+      // The first monitor takes over the server's one output, so the automatic monitor goes.
+      XRRMonitorInfo* monitor = XRRAllocateMonitor(probe, i == 0 ? 1 : 0);
+      const std::string monitorName = "TEST-" + std::to_string(i);
+      monitor->name = XInternAtom(probe, monitorName.c_str(), False);
+      monitor->x = rect.x;
+      monitor->y = rect.y;
+      monitor->width = rect.width;
+      monitor->height = rect.height;
+      monitor->mwidth = rect.width * 254 / 960;  // 96 dpi
+      monitor->mheight = rect.height * 254 / 960;
+      monitor->primary = i == 0;
+      if (i == 0 && resources && resources->noutput > 0) monitor->outputs[0] = resources->outputs[0];
+      XRRSetMonitor(probe, root, monitor);
+      XRRFreeMonitors(monitor);
+    }
+    if (resources) XRRFreeScreenResources(resources);
+    XSync(probe, False);
+    monitorHolder_ = probe;
+  } else {
+    XCloseDisplay(probe);
+  }
+  if (options_.windowManager) {
+    windowManager_ = spawn({"openbox", "--sm-disable"});
+    Display* check = XOpenDisplay(name_.c_str());
+    const Atom supporting = XInternAtom(check, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool up = waitFor(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long count, remaining;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(check, DefaultRootWindow(check), supporting, 0, 1, False, AnyPropertyType, &type,
+                             &format, &count, &remaining, &data);
+          if (data) XFree(data);
+          return count > 0;
+        },
+        10.0);
+    XCloseDisplay(check);
+    if (!up) {
+      error_ = "openbox did not start";
+      return false;
+    }
+  }
+  if (!gtkInitialised) {
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+      error_ = "GTK cannot open " + name_;
+      return false;
+    }
+    gtkInitialised = true;
+  } else {
+    GdkDisplay* display = gdk_display_open(name_.c_str());
+    if (!display) {
+      error_ = "GDK cannot open " + name_;
+      return false;
+    }
+    gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
+  }
+  return true;
+}
+
+unsigned long PrivateDisplay::showWindow(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{PICTOVA_TEST_WINDOW};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int fd = -1;
+  const pid_t pid = spawn(argv, &fd);
+  if (pid < 0) return 0;
+  windows_.push_back(pid);
+  char buffer[64] = {};
+  std::size_t used = 0;
+  // "ready 0x…" arrives once the window is mapped and drawn.
+  while (used < sizeof(buffer) - 1) {
+    const ssize_t n = read(fd, buffer + used, sizeof(buffer) - 1 - used);
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+    if (std::string(buffer, used).find('\n') != std::string::npos) break;
+  }
+  close(fd);
+  unsigned long id = 0;
+  if (std::sscanf(buffer, "ready %lx", &id) != 1) return 0;
+  // Give the window manager a moment to frame and stack it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(options_.windowManager ? 300 : 50));
+  return id;
+}
+
+int PrivateDisplay::run(const std::string& command) const {
+  const std::string line = "DISPLAY=" + name_ + " " + command;
+  return std::system(line.c_str());
+}
+
+PrivateDisplay::~PrivateDisplay() {
+  for (auto pid : windows_) stop(pid);
+  stop(windowManager_);
+  // GDK cannot let go of a display cleanly and ends the process when its server goes away, so
+  // the server stays until the process ends; it was started to die with us.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+}  // namespace pictova::testing
