@@ -264,14 +264,14 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
   int bands = options_.bands > 0 ? options_.bands : int(poolThreads());
 
   // Preparing the grey image and the cuts is itself work for a worker.
-  pool_->run([job, halve, bands, pool = pool_, engines = engines_] {
+  pool_->run([job, halve, bands, pool = pool_, engines = engines_]() mutable {
     job->grey = makeGrey(*job->bitmap, halve);
     job->cuts = bandCuts(job->grey, bands);
     int count = int(job->cuts.size()) - 1;
     job->bandLines.resize(count);
     job->remaining = count;
     for (int band = 0; band < count; ++band) {
-      pool->run([job, band, engines] {
+      pool->run([job, band, engines]() mutable {
         int top = job->cuts[band];
         int bottom = job->cuts[band + 1];
         GreyImage& grey = job->grey;
@@ -298,6 +298,9 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
           std::lock_guard lock(job->mutex);
           if (job->error.empty()) job->error = error;
         }
+        // The caller may drop the provider as soon as it has its answer: let go of the engines
+        // first so they are freed with the provider, not later on this thread.
+        engines.reset();
         if (--job->remaining == 0) {
           if (!job->error.empty()) {
             job->completion(TextProcessingError::recognitionFailed(job->error));
@@ -309,6 +312,7 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
         }
       });
     }
+    engines.reset();
   });
 }
 
