@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "image/ImageDecoder.h"
+
+namespace pictova {
+
+// Decodes any format gdk-pixbuf has a loader for (JPEG, GIF, TIFF, WebP, BMP, ...) into straight
+// RGBA at one pixel per point. Images larger than PixelBuffer::kMaxPixels are refused from their
+// header, before the loader allocates them.
+DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes);
+
+}  // namespace pictova
