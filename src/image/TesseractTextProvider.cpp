@@ -122,6 +122,8 @@ struct CharArray {
   CharArray& operator=(const CharArray&) = delete;
 };
 
+constexpr int kSpaceGapDivisor = 8;
+
 // Reads the text lines of a recognised band. Boxes are normalised against the whole image.
 std::vector<TextObservation> readLines(tesseract::TessBaseAPI& api, int bandTop, int imageWidth, int imageHeight) {
   std::vector<TextObservation> lines;
@@ -141,11 +143,22 @@ std::vector<TextObservation> readLines(tesseract::TessBaseAPI& api, int bandTop,
     characters.clear();
   };
 
+  int lineHeight = 0;
+  int previousRight = -1;
   do {
     if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
       finishLine();
+      int l = 0, t = 0, r = 0, b = 0;
+      lineHeight = iterator->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b) ? b - t : 0;
+      previousRight = -1;
     } else if (iterator->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) {
-      text += ' ';
+      // The recogniser sometimes splits a word where there is no space at all ("name. domain"
+      // for "name.domain"); a gap narrower than an eighth of the line's height is no space.
+      int l = 0, t = 0, r = 0, b = 0;
+      bool tight = previousRight >= 0 && lineHeight > 0 &&
+                   iterator->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b) &&
+                   (l - previousRight) * kSpaceGapDivisor < lineHeight;
+      if (!tight) text += ' ';
     }
     CharArray symbol(iterator->GetUTF8Text(tesseract::RIL_SYMBOL));
     if (!symbol.text || !*symbol.text) continue;
@@ -153,6 +166,7 @@ std::vector<TextObservation> readLines(tesseract::TessBaseAPI& api, int bandTop,
     std::size_t begin = text.size();
     text += symbol.text;
     if (!iterator->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) continue;
+    previousRight = right;
     top += bandTop;
     bottom += bandTop;
     TextRect box{double(left) / imageWidth, double(imageHeight - bottom) / imageHeight,
@@ -188,6 +202,12 @@ struct TesseractTextProvider::Engines {
     // Tesseract writes its chatter ("Empty page!!", resolution warnings) to debug_file.
     std::vector<std::string> names{"debug_file"};
     std::vector<std::string> values{"/dev/null"};
+    if (!options.dictionaries) {
+      for (const char* name : {"load_system_dawg", "load_freq_dawg"}) {
+        names.emplace_back(name);
+        values.emplace_back("0");
+      }
+    }
     if (engine->Init(dataPath, options.language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                      false) != 0) {
       *error = "unable to load the text recognition data for \"" + options.language + "\"";

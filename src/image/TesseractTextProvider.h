@@ -25,6 +25,9 @@ struct TesseractOptions {
   bool tesseractInversionPass = false;
   // Bands with a dark background are inverted before recognition (light text on dark).
   bool invertDarkBands = true;
+  // Tesseract's word lists. Screenshots are full of names, addresses and keys that are not
+  // words; without the lists the recogniser reads them as drawn, and faster.
+  bool dictionaries = false;
   // Horizontal bands recognised in parallel, cut along blank rows. 0 = one per thread.
   int bands = 0;
   // A bitmap with this many pixels per point or more is recognised at half size.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/SettingsStore.h"
+
 namespace pictova {
 
 namespace {
@@ -63,6 +65,15 @@ bool DetectionRuleSwitches::isOn(DetectionRule rule) const {
     case DetectionRule::apiKeys: return apiKeys;
   }
   return false;
+}
+
+DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings) {
+  DetectionRuleSwitches switches;
+  switches.emails = settings.readBool(std::string(detectionRuleInfo(DetectionRule::emails).settingKey), true);
+  switches.creditCards = settings.readBool(std::string(detectionRuleInfo(DetectionRule::creditCards).settingKey), true);
+  switches.ipAddresses = settings.readBool(std::string(detectionRuleInfo(DetectionRule::ipAddresses).settingKey), true);
+  switches.apiKeys = settings.readBool(std::string(detectionRuleInfo(DetectionRule::apiKeys).settingKey), true);
+  return switches;
 }
 
 std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,

@@ -35,6 +35,10 @@ struct DetectionRuleSwitches {
   bool isOn(DetectionRule rule) const;
 };
 
+class SettingsStore;
+// The four switches from the settings store ("settings.auto-redact.*", missing reads as on).
+DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);
+
 // Every match of the pattern in the observations' first candidates, in order of observation and
 // match, as rectangles in bitmap pixels (origin bottom-left). Matches whose box cannot be found
 // and boxes without positive area are skipped. A pattern that does not compile is reported on
