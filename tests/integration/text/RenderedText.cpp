@@ -92,3 +92,6 @@ double overlapRatio(const TextRect& a, const TextRect& b) {
 }
 
 }  // namespace pictova::testing
+
+// Fontconfig keeps its configuration for the life of the process once Pango has drawn with it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -28,9 +28,10 @@ int run(std::vector<std::string> args) {
 }
 
 TEST(TextCommandTest, PrintsLinesAndJsonInImagePoints) {
-  testing::ScopedHome home;
+  // Drawn before the private HOME exists: fontconfig then keeps the system's configuration.
   auto rendered = testing::renderText({{"Invoice for March", "Pay to billing@example.com now"}, 22, false, 900},
                                       {"billing@example.com"});
+  testing::ScopedHome home;
   auto file = home.home() / "text.png";
   ASSERT_TRUE(writePNG(rendered.bitmap, 2.0, file));  // a 2x image: 144 dpi
 
@@ -66,9 +67,9 @@ TEST(TextCommandTest, BadInputGivesAMessageAndAnExitStatus) {
 }
 
 TEST(SmartWrapTest, WrapsRecognisedWordsAndStoresThePrivateArtifact) {
+  auto rendered = testing::renderText({{"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda"}, 24, false, 1200});
   testing::ScopedHome home;
   PrivateFolder::resetForTesting();
-  auto rendered = testing::renderText({{"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda"}, 24, false, 1200});
   auto original = std::make_shared<const PixelBuffer>(rendered.bitmap);
   ManualMainQueue queue;
   WorkerPool workers(queue, 1);
