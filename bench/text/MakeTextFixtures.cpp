@@ -1,0 +1,353 @@
+// Renders the text-recognition fixture set: realistic windows and pages written here, drawn by
+// WebKitGTK offscreen at 1920 x 1080 in light and dark themes with UI fonts from 11 to 20 px, with
+// e-mail addresses, card numbers, IPv4 and IPv6 addresses and API keys among ordinary text.
+// For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
+// image points with the origin at the bottom-left).
+//
+// Usage: pictova_text_fixtures OUTPUT_FOLDER   (needs a display; see scripts/with-display.sh)
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fixture {
+  std::string name;
+  std::string html;
+  double zoom = 1;  // 2: a HiDPI capture, recognised knowing it has two pixels a point
+};
+
+std::mt19937 rng(20240611);
+
+int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+template <typename T>
+const T& pickOf(const std::vector<T>& items) { return items[std::size_t(pick(0, int(items.size()) - 1))]; }
+
+const std::vector<std::string> kWords{
+    "the", "project", "review", "meeting", "schedule", "update", "design", "release", "notes", "customer",
+    "feedback", "quarter", "budget", "team", "please", "confirm", "attached", "draft", "before", "Friday",
+    "deploy", "staging", "server", "issue", "resolved", "thanks", "again", "morning", "report", "figures",
+    "invoice", "payment", "account", "settings", "profile", "network", "backup", "storage", "monitor", "alerts",
+    "latency", "window", "editor", "export", "copy", "shared", "folder", "access", "request", "approved",
+    "calendar", "reminder", "summary", "pipeline", "build", "tests", "passed", "failed", "retry", "version"};
+const std::vector<std::string> kFirst{"maria", "john", "wei", "fatima", "olga", "pierre", "anna", "samuel", "yuki", "omar"};
+const std::vector<std::string> kLast{"lopez", "smith", "chen", "haddad", "ivanova", "martin", "berg", "okafor", "tanaka", "silva"};
+const std::vector<std::string> kDomains{"example.com", "corp.example.org", "mail.example.net", "acme.io", "studio.design"};
+
+std::string words(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? " " : "") + pickOf(kWords);
+  return text;
+}
+
+std::string secret(const std::string& rule, const std::string& text) {
+  return "<span class=\"s\" data-rule=\"" + rule + "\">" + text + "</span>";
+}
+
+std::string email() {
+  std::string local = pickOf(kFirst) + (pick(0, 1) ? "." : "_") + pickOf(kLast);
+  if (pick(0, 2) == 0) local += std::to_string(pick(1, 99));
+  return secret("emails", local + "@" + pickOf(kDomains));
+}
+
+std::string digits(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += char('0' + pick(0, 9));
+  return s;
+}
+
+std::string card() {
+  if (pick(0, 4) == 0) return secret("credit-cards", "3" + digits(3) + " " + digits(6) + " " + digits(5));
+  std::string sep = pick(0, 3) == 0 ? "-" : " ";
+  return secret("credit-cards", "4" + digits(3) + sep + digits(4) + sep + digits(4) + sep + digits(4));
+}
+
+std::string ipv4() {
+  return secret("ip-addresses", std::to_string(pick(10, 223)) + "." + std::to_string(pick(0, 255)) + "." +
+                                    std::to_string(pick(0, 255)) + "." + std::to_string(pick(1, 254)));
+}
+
+std::string hex(int n) {
+  static const char* digitsHex = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < n; ++i) s += digitsHex[pick(0, 15)];
+  return s;
+}
+
+std::string ipv6() {
+  if (pick(0, 1)) return secret("ip-addresses", "fe80::" + hex(4) + ":" + hex(4) + ":" + hex(4) + ":" + hex(4));
+  return secret("ip-addresses", "2001:db8:" + hex(4) + ":" + hex(4) + "::" + hex(3));
+}
+
+std::string apiKey() {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string body;
+  int length = pick(32, 40);
+  for (int i = 0; i < length; ++i) body += alphabet[pick(0, 61)];
+  const std::vector<std::string> prefixes{"sk_live_", "ghp_", "AKIA", "xoxb-", ""};
+  return secret("api-keys", pickOf(prefixes) + body);
+}
+
+std::string anySecret() {
+  switch (pick(0, 4)) {
+    case 0: return email();
+    case 1: return card();
+    case 2: return ipv4();
+    case 3: return ipv6();
+    default: return apiKey();
+  }
+}
+
+std::string page(bool dark, int font, const std::string& family, const std::string& body) {
+  std::string bg = dark ? "#1e1f22" : "#ffffff";
+  std::string fg = dark ? "#dcdde0" : "#1d1d1f";
+  std::string panel = dark ? "#2b2d31" : "#f3f4f6";
+  std::string muted = dark ? "#9a9ca3" : "#5f6368";
+  std::string line = dark ? "#3a3c42" : "#e2e4e8";
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><style>"
+         "html,body{margin:0;height:100%;overflow:hidden;background:" + bg + ";color:" + fg + ";font-family:'" + family +
+         "',sans-serif;font-size:" + std::to_string(font) + "px;line-height:1.45}"
+         ".s{white-space:nowrap}.row{display:flex}.side{width:240px;background:" + panel +
+         ";padding:16px;box-sizing:border-box;height:100vh}.main{flex:1;padding:20px 28px;overflow:hidden}"
+         ".muted{color:" + muted + "}.item{padding:8px 0;border-bottom:1px solid " + line + "}"
+         "table{border-collapse:collapse;width:100%}td,th{text-align:left;padding:6px 10px;border-bottom:1px solid " + line +
+         "}.mono{font-family:'DejaVu Sans Mono',monospace}.bubble{background:" + panel +
+         ";border-radius:12px;padding:8px 12px;margin:8px 0;max-width:70%}"
+         "h1{font-size:1.5em;margin:0 0 12px}h2{font-size:1.2em;margin:12px 0 8px}p{margin:0 0 10px}"
+         "</style></head><body>" + body + "</body></html>";
+}
+
+std::string mailPage() {
+  std::string side = "<div class=\"side\"><b>Mail</b>";
+  for (auto folder : {"Inbox", "Starred", "Sent", "Drafts", "Archive", "Spam", "Trash"}) {
+    side += "<div class=\"item\">" + std::string(folder) + " <span class=\"muted\">" + std::to_string(pick(0, 40)) + "</span></div>";
+  }
+  side += "</div>";
+  std::string list = "<div class=\"side\" style=\"width:420px\">";
+  for (int i = 0; i < 9; ++i) {
+    list += "<div class=\"item\"><b>" + email() + "</b><br>" + words(5) + "<br><span class=\"muted\">" + words(7) + "</span></div>";
+  }
+  list += "</div>";
+  std::string message = "<div class=\"main\"><h1>Re: " + words(4) + "</h1><p class=\"muted\">From " + email() + " to " + email() +
+                        "</p>";
+  for (int i = 0; i < 6; ++i) {
+    message += "<p>" + words(pick(14, 26)) + " " + anySecret() + " " + words(pick(8, 20)) + ".</p>";
+  }
+  message += "<p>Card on file: " + card() + ", billing contact " + email() + ".</p><p>" + words(20) + "</p></div>";
+  return "<div class=\"row\">" + side + list + message + "</div>";
+}
+
+std::string terminalPage() {
+  std::string body = "<div class=\"main mono\">";
+  body += "<div>$ ip addr show eth0</div><div>inet " + ipv4() + "/24 brd " + ipv4() + " scope global eth0</div>";
+  body += "<div>inet6 " + ipv6() + "/64 scope link</div><div>$ env | grep TOKEN</div>";
+  body += "<div>GITHUB_TOKEN=" + apiKey() + "</div><div>STRIPE_KEY=" + apiKey() + "</div>";
+  for (int i = 0; i < 18; ++i) {
+    std::string time = std::to_string(pick(10, 23)) + ":" + std::to_string(pick(10, 59)) + ":" + std::to_string(pick(10, 59));
+    if (i % 3 == 0) {
+      body += "<div>[" + words(1) + "] accepted connection from " + ipv4() + " port " + std::to_string(pick(1024, 65000)) + "</div>";
+    } else if (i % 3 == 1) {
+      body += "<div>" + words(pick(6, 10)) + " user " + email() + "</div>";
+    } else {
+      body += "<div>" + words(pick(8, 14)) + " (" + std::to_string(pick(2, 900)) + " ms)</div>";
+    }
+    (void)time;
+  }
+  body += "<div>$ ssh deploy@" + ipv4() + "</div><div>" + words(12) + "</div></div>";
+  return body;
+}
+
+std::string dashboardPage() {
+  std::string body = "<div class=\"row\"><div class=\"side\"><b>Console</b>";
+  for (auto item : {"Overview", "API keys", "Webhooks", "Billing", "Team", "Logs", "Settings"}) {
+    body += "<div class=\"item\">" + std::string(item) + "</div>";
+  }
+  body += "</div><div class=\"main\"><h1>API keys</h1><table><tr><th>Name</th><th>Key</th><th>Created by</th><th>Last used from</th></tr>";
+  for (int i = 0; i < 7; ++i) {
+    body += "<tr><td>" + words(2) + "</td><td class=\"mono\">" + apiKey() + "</td><td>" + email() + "</td><td>" + ipv4() + "</td></tr>";
+  }
+  body += "</table><h2>Billing</h2><p>Default card " + card() + " · backup card " + card() + "</p>";
+  body += "<h2>Allowed networks</h2><p>" + ipv6() + " and " + ipv4() + " " + words(10) + "</p>";
+  for (int i = 0; i < 3; ++i) body += "<p>" + words(pick(20, 30)) + "</p>";
+  body += "</div></div>";
+  return body;
+}
+
+std::string chatPage() {
+  std::string body = "<div class=\"row\"><div class=\"side\"><b>Chats</b>";
+  for (int i = 0; i < 8; ++i) body += "<div class=\"item\">" + pickOf(kFirst) + " " + pickOf(kLast) + "<br><span class=\"muted\">" + words(3) + "</span></div>";
+  body += "</div><div class=\"main\">";
+  for (int i = 0; i < 12; ++i) {
+    std::string text = words(pick(6, 16));
+    if (i % 2 == 0) text += " " + anySecret() + " " + words(pick(2, 6));
+    body += "<div class=\"bubble\"" + std::string(i % 3 == 1 ? " style=\"margin-left:auto\"" : "") + ">" + text + "</div>";
+  }
+  body += "</div></div>";
+  return body;
+}
+
+// A page packed with text from edge to edge: the speed case.
+std::string documentPage() {
+  std::string body = "<div class=\"main\" style=\"columns:3;column-gap:40px\"><h1>" + words(5) + "</h1>";
+  for (int i = 0; i < 40; ++i) {
+    std::string paragraph = words(pick(25, 45));
+    if (i % 2 == 0) paragraph += " " + anySecret() + " " + words(pick(5, 15));
+    body += "<p>" + paragraph + ".</p>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> list;
+  struct Kind {
+    const char* name;
+    std::string (*make)();
+    const char* family;
+  };
+  const std::vector<Kind> kinds{{"mail", mailPage, "DejaVu Sans"},
+                                {"terminal", terminalPage, "DejaVu Sans Mono"},
+                                {"dashboard", dashboardPage, "Liberation Sans"},
+                                {"chat", chatPage, "DejaVu Sans"},
+                                {"document", documentPage, "Liberation Sans"}};
+  const int sizes[][2] = {{11, 15}, {13, 17}, {12, 20}, {14, 16}, {13, 18}};
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    for (bool dark : {false, true}) {
+      for (int s = 0; s < 2; ++s) {
+        int font = sizes[k][s];
+        std::string name = std::string(kinds[k].name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px";
+        list.push_back({name, page(dark, font, kinds[k].family, kinds[k].make())});
+      }
+    }
+  }
+  list.push_back({"mail-light-13px-2x", page(false, 13, "DejaVu Sans", mailPage()), 2});
+  list.push_back({"dashboard-dark-12px-2x", page(true, 12, "Liberation Sans", dashboardPage()), 2});
+  return list;
+}
+
+struct Run {
+  std::filesystem::path folder;
+  std::vector<Fixture> fixtures;
+  std::size_t index = 0;
+  WebKitWebView* view = nullptr;
+  GMainLoop* loop = nullptr;
+  nlohmann::json secrets;
+  int failures = 0;
+};
+
+void next(Run* run);
+
+void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  const Fixture& fixture = run->fixtures[run->index];
+  if (!surface) {
+    std::fprintf(stderr, "snapshot of %s failed: %s\n", fixture.name.c_str(), error ? error->message : "?");
+    g_clear_error(&error);
+    ++run->failures;
+  } else {
+    auto png = run->folder / (fixture.name + ".png");
+    cairo_surface_write_to_png(surface, png.c_str());
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    cairo_surface_destroy(surface);
+    double pointsHigh = height / fixture.zoom;
+    nlohmann::json truth;
+    truth["scale"] = fixture.zoom;
+    truth["pixelWidth"] = width;
+    truth["pixelHeight"] = height;
+    truth["secrets"] = nlohmann::json::array();
+    for (auto& s : run->secrets) {
+      double x = s["x"], y = s["y"], w = s["width"], h = s["height"];
+      // CSS pixels of the zoomed page are image points; flip to the bottom-left origin.
+      truth["secrets"].push_back({{"rule", s["rule"]}, {"text", s["text"]}, {"x", x}, {"y", pointsHigh - y - h},
+                                  {"width", w}, {"height", h}});
+    }
+    std::ofstream(run->folder / (fixture.name + ".json")) << truth.dump(1);
+    std::printf("%s: %dx%d, %zu sensitive strings\n", fixture.name.c_str(), width, height, truth["secrets"].size());
+  }
+  ++run->index;
+  next(run);
+}
+
+void scriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  run->secrets = nlohmann::json::array();
+  if (value) {
+    char* text = jsc_value_to_string(value);
+    run->secrets = nlohmann::json::parse(text ? text : "[]", nullptr, false);
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    std::fprintf(stderr, "script failed: %s\n", error ? error->message : "?");
+    g_clear_error(&error);
+  }
+  webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(source), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               nullptr, snapshotDone, run);
+}
+
+gboolean collect(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  // Only strings drawn completely inside the window count.
+  const char* script =
+      "JSON.stringify(Array.from(document.querySelectorAll('.s')).map(e => { const r = e.getBoundingClientRect();"
+      " return {rule: e.dataset.rule, text: e.textContent, x: r.left, y: r.top, width: r.width, height: r.height}; })"
+      ".filter(r => r.width > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= window.innerWidth &&"
+      " r.y + r.height <= window.innerHeight))";
+  webkit_web_view_evaluate_javascript(run->view, script, -1, nullptr, nullptr, nullptr, scriptDone, run);
+  return G_SOURCE_REMOVE;
+}
+
+void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(400, collect, data);  // let fonts settle
+}
+
+void next(Run* run) {
+  if (run->index >= run->fixtures.size()) {
+    g_main_loop_quit(run->loop);
+    return;
+  }
+  const Fixture& fixture = run->fixtures[run->index];
+  webkit_web_view_set_zoom_level(run->view, fixture.zoom);
+  webkit_web_view_load_html(run->view, fixture.html.c_str(), "about:blank");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  gtk_init(&argc, &argv);
+  Run run;
+  run.folder = argv[1];
+  std::filesystem::create_directories(run.folder);
+  run.fixtures = fixtures();
+  run.loop = g_main_loop_new(nullptr, FALSE);
+
+  GtkWidget* window = gtk_offscreen_window_new();
+  run.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  gtk_widget_set_size_request(GTK_WIDGET(run.view), 1920, 1080);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(run.view));
+  gtk_widget_show_all(window);
+  g_signal_connect(run.view, "load-changed", G_CALLBACK(loadChanged), &run);
+
+  next(&run);
+  g_main_loop_run(run.loop);
+  gtk_widget_destroy(window);
+  g_main_loop_unref(run.loop);
+  return run.failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,238 @@
+// Measures text recognition and the redaction rules on the fixture set made by
+// pictova_text_fixtures: recall of the sensitive strings, false positives per image, and the
+// time from the start of recognition to the rectangles; optionally beside the tesseract
+// command-line program on the same images.
+//
+// Usage: pictova_text_bench FOLDER [--psm N] [--bands N] [--tesseract-invert] [--no-dark-invert]
+//                           [--no-halve] [--repeat N] [--cli] [--only SUBSTRING] [--verbose]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <ctime>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "image/ImageDecoder.h"
+#include "image/OpenMpThreadLimit.h"
+#include "image/TesseractTextProvider.h"
+#include "image/TextDetection.h"
+
+extern char** environ;
+
+using namespace pictova;
+
+namespace {
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds the tesseract program takes on the image (output thrown away), or a negative number.
+double tesseractCommandSeconds(const std::filesystem::path& image) {
+  std::string file = image.string();
+  const char* args[] = {"tesseract", file.c_str(), "stdout", "--psm", "3", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  double started = now();
+  pid_t pid = 0;
+  int status = 0;
+  int failed = posix_spawnp(&pid, "tesseract", &actions, nullptr, const_cast<char**>(args), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return now() - started;
+}
+
+struct Secret {
+  std::string rule;
+  TextRect box;
+};
+
+// How much of the secret's width the rectangles cover on its middle line.
+double coverage(const Secret& secret, const std::vector<TextRect>& rects) {
+  double middle = secret.box.y + secret.box.height / 2;
+  std::vector<std::pair<double, double>> spans;
+  for (const auto& rect : rects) {
+    if (rect.y > middle || rect.maxY() < middle) continue;
+    double left = std::max(rect.x, secret.box.x);
+    double right = std::min(rect.maxX(), secret.box.maxX());
+    if (right > left) spans.push_back({left, right});
+  }
+  std::sort(spans.begin(), spans.end());
+  double covered = 0;
+  double reach = secret.box.x;
+  for (auto [left, right] : spans) {
+    left = std::max(left, reach);
+    if (right > left) covered += right - left;
+    reach = std::max(reach, right);
+  }
+  return secret.box.width > 0 ? covered / secret.box.width : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  restartWithOpenMpThreadLimit(argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: %s FOLDER [options]\n", argv[0]);
+    return 2;
+  }
+  std::filesystem::path folder = argv[1];
+  TesseractOptions options;
+  int repeat = 3;
+  bool cli = false;
+  bool verbose = false;
+  std::string only;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+    if (a == "--psm") options.pageSegmentationMode = std::stoi(value());
+    else if (a == "--bands") options.bands = std::stoi(value());
+    else if (a == "--tesseract-invert") options.tesseractInversionPass = true;
+    else if (a == "--no-dark-invert") options.invertDarkBands = false;
+    else if (a == "--dictionaries") options.dictionaries = true;
+    else if (a == "--no-halve") options.halveFromScale = 0;
+    else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
+    else if (a == "--cli") cli = true;
+    else if (a == "--only") only = value();
+    else if (a == "--verbose") verbose = true;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+
+  std::vector<std::filesystem::path> images;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".png" && entry.path().filename().string().find(only) != std::string::npos) {
+      images.push_back(entry.path());
+    }
+  }
+  std::sort(images.begin(), images.end());
+  if (images.empty()) {
+    std::fprintf(stderr, "no fixtures in %s\n", folder.c_str());
+    return 1;
+  }
+
+  TesseractTextProvider provider(options);
+  std::printf("OpenMP thread limit %d; psm %d, bands %d, tesseract inversion %s, dark inversion %s, halve 2x %s\n",
+              openMpThreadLimit(), options.pageSegmentationMode, options.bands, options.tesseractInversionPass ? "on" : "off",
+              options.invertDarkBands ? "on" : "off", options.halveFromScale > 0 ? "on" : "off");
+  std::printf("%-28s %7s %7s %6s %9s %9s %9s %9s\n", "image", "secrets", "found", "FP", "cold s", "warm s", "cpu s",
+              "cli s");
+  double totalCpu = 0;
+
+  int totalSecrets = 0, totalFound = 0, totalFalse = 0;
+  std::map<std::string, std::pair<int, int>> perRule;
+  std::vector<double> warmTimes;
+  for (const auto& path : images) {
+    nlohmann::json truth = nlohmann::json::parse(std::ifstream(std::filesystem::path(path).replace_extension(".json")), nullptr, false);
+    if (truth.is_discarded()) continue;
+    DecodeResult decoded = decodeImageFile(path);
+    if (!decoded) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), decoded.message.c_str());
+      continue;
+    }
+    double scale = truth.value("scale", 1.0);
+    auto bitmap = std::make_shared<const PixelBuffer>(std::move(decoded.image->pixels));
+
+    TextDetectionResult result;
+    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    for (int r = 0; r < repeat + 1; ++r) {
+      double started = now();
+      double cpuStarted = cpuNow();
+      struct AtScale : TextObservationProvider {
+        TesseractTextProvider& p;
+        double s;
+        AtScale(TesseractTextProvider& provider, double scale) : p(provider), s(scale) {}
+        void observe(std::shared_ptr<const PixelBuffer> b, TextObservationCompletion c) override {
+          p.observeAtScale(std::move(b), s, std::move(c));
+        }
+      } atScale(provider, scale);
+      auto observed = observeAndWait(atScale, bitmap);
+      if (!std::holds_alternative<std::vector<TextObservation>>(observed)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::get<TextProcessingError>(observed).description().c_str());
+        break;
+      }
+      result = detectText(std::get<std::vector<TextObservation>>(observed), {}, bitmap->width(), bitmap->height(), scale);
+      times.push_back(now() - started);
+      cpuTimes.push_back(cpuNow() - cpuStarted);
+    }
+    if (times.empty()) continue;
+    double cold = times.front();
+    std::vector<double> warm(times.begin() + 1, times.end());
+    std::sort(warm.begin(), warm.end());
+    double warmMedian = warm.empty() ? cold : warm[warm.size() / 2];
+    warmTimes.push_back(warmMedian);
+
+    std::vector<Secret> secrets;
+    for (const auto& s : truth["secrets"]) {
+      secrets.push_back({s["rule"], {s["x"], s["y"], s["width"], s["height"]}});
+    }
+    auto rects = result.sensitiveRects();
+    int found = 0;
+    for (std::size_t i = 0; i < secrets.size(); ++i) {
+      double covered = coverage(secrets[i], rects);
+      bool ok = covered >= 0.95;
+      found += ok;
+      auto& rule = perRule[secrets[i].rule];
+      ++rule.first;
+      rule.second += ok;
+      if (!ok && verbose) {
+        std::printf("   missed %-12s %s (covered %.0f%%)\n", secrets[i].rule.c_str(),
+                    truth["secrets"][i]["text"].get<std::string>().c_str(), covered * 100);
+      }
+    }
+    int falsePositives = 0;
+    for (const auto& item : result.sensitive) {
+      bool onSecret = false;
+      for (const auto& secret : secrets) {
+        TextRect grown{secret.box.x - 3, secret.box.y - 3, secret.box.width + 6, secret.box.height + 6};
+        double cx = item.rect.x + item.rect.width / 2, cy = item.rect.y + item.rect.height / 2;
+        if (cx >= grown.x && cx <= grown.maxX() && cy >= grown.y && cy <= grown.maxY()) onSecret = true;
+      }
+      if (!onSecret) {
+        ++falsePositives;
+        if (verbose) {
+          std::printf("   false %-12s at %.0f,%.0f %.0fx%.0f\n", std::string(detectionRuleInfo(item.rule).name).c_str(),
+                      item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+        }
+      }
+    }
+    totalSecrets += int(secrets.size());
+    totalFound += found;
+    totalFalse += falsePositives;
+    double cliSeconds = cli ? tesseractCommandSeconds(path) : 0;
+    double cpu = cpuTimes.back();
+    totalCpu += cpu;
+    std::printf("%-28s %7zu %7d %6d %9.3f %9.3f %9.3f %9.3f\n", path.stem().c_str(), secrets.size(), found, falsePositives,
+                cold, warmMedian, cpu, cliSeconds);
+    std::fflush(stdout);
+  }
+  std::sort(warmTimes.begin(), warmTimes.end());
+  std::printf("\nrecall %d/%d = %.1f%%, false positives %.2f per image (%d over %zu images), median warm %.3f s, max warm %.3f s\n",
+              totalFound, totalSecrets, totalSecrets ? 100.0 * totalFound / totalSecrets : 0.0,
+              double(totalFalse) / double(warmTimes.size()), totalFalse, warmTimes.size(),
+              warmTimes.empty() ? 0.0 : warmTimes[warmTimes.size() / 2], warmTimes.empty() ? 0.0 : warmTimes.back());
+  std::printf("mean CPU %.3f s per image\n", totalCpu / double(std::max<std::size_t>(1, warmTimes.size())));
+  for (const auto& [rule, counts] : perRule) std::printf("  %-13s %d/%d\n", rule.c_str(), counts.second, counts.first);
+  return totalFound == totalSecrets ? 0 : 1;
+}

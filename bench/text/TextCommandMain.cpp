@@ -1,0 +1,7 @@
+#include "app/TextCommand.h"
+#include "image/OpenMpThreadLimit.h"
+
+int main(int argc, char** argv) {
+  pictova::restartWithOpenMpThreadLimit(argv);
+  return pictova::runTextCommand(argc, argv);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/PixelBuffer.h"
+#include "image/TextRect.h"
+
+namespace pictova::testing {
+
+struct TextPicture {
+  std::vector<std::string> lines;
+  int fontPixels = 18;
+  bool dark = false;
+  int width = 900;
+  int height = 0;        // 0: as tall as the lines need
+  int lineSpacing = 12;  // pixels between lines
+};
+
+// Text drawn with Pango and Cairo the way a desktop draws it, and where each given substring ended
+// up, in bitmap pixels with the origin at the bottom-left.
+struct RenderedText {
+  PixelBuffer bitmap;
+  std::map<std::string, TextRect> boxes;
+};
+
+RenderedText renderText(const TextPicture& picture, const std::vector<std::string>& findBoxesOf = {});
+
+// Intersection over union of two rectangles.
+double overlapRatio(const TextRect& a, const TextRect& b);
+
+}  // namespace pictova::testing

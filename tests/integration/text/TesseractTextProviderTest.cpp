@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "RenderedText.h"
+#include "image/TesseractTextProvider.h"
+#include "image/TextDetection.h"
+
+namespace pictova {
+namespace {
+
+using testing::overlapRatio;
+using testing::renderText;
+using testing::TextPicture;
+
+std::vector<TextObservation> recognise(TesseractTextProvider& provider, PixelBuffer bitmap, double scale = 1) {
+  auto shared = std::make_shared<const PixelBuffer>(std::move(bitmap));
+  struct Wait {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<TextObservationResult> result;
+  };
+  auto wait = std::make_shared<Wait>();
+  provider.observeAtScale(shared, scale, [wait](TextObservationResult result) {
+    std::lock_guard lock(wait->mutex);
+    wait->result = std::move(result);
+    wait->done.notify_all();
+  });
+  std::unique_lock lock(wait->mutex);
+  EXPECT_TRUE(wait->done.wait_for(lock, std::chrono::seconds(60), [&] { return wait->result.has_value(); }));
+  if (!wait->result) return {};
+  if (auto* error = std::get_if<TextProcessingError>(&*wait->result)) {
+    ADD_FAILURE() << error->description();
+    return {};
+  }
+  return std::get<std::vector<TextObservation>>(*wait->result);
+}
+
+std::vector<std::string> strings(const std::vector<TextObservation>& lines) {
+  std::vector<std::string> result;
+  for (const auto& line : lines) result.push_back(line.topCandidate()->string());
+  return result;
+}
+
+const std::vector<std::string> kLines{
+    "Quarterly report for the design team",
+    "Contact: maria.lopez@example.com",
+    "Server 192.168.10.24 answered in 12 ms",
+    "Card 4242 4242 4242 4242 on file",
+    "Token AKIAIOSFODNN7EXAMPLEKEY0123456789ab",
+};
+
+TEST(TesseractTextProviderTest, ReadsLinesInReadingOrderWithCharacterBoxes) {
+  TesseractTextProvider provider;
+  auto rendered = renderText({kLines, 20, false}, {"maria.lopez@example.com", "192.168.10.24"});
+  const int width = rendered.bitmap.width();
+  const int height = rendered.bitmap.height();
+  auto lines = recognise(provider, std::move(rendered.bitmap));
+  EXPECT_EQ(strings(lines), kLines);
+
+  // The box of a character range is the union of its characters, normalised with the origin
+  // at the bottom-left: it lands on the glyphs Pango drew.
+  for (const auto& [text, expected] : rendered.boxes) {
+    auto found = findPattern(lines, text == "192.168.10.24" ? "192\\.168\\.10\\.24" : "\\S+@\\S+", width, height);
+    ASSERT_EQ(found.size(), 1u) << text;
+    EXPECT_GT(overlapRatio(found[0], expected), 0.6) << text;
+  }
+}
+
+TEST(TesseractTextProviderTest, FindsEverySensitiveStringInLightAndDarkThemes) {
+  TesseractTextProvider provider;
+  for (bool dark : {false, true}) {
+    for (int font : {13, 16}) {
+      auto rendered = renderText({kLines, font, dark});
+      int width = rendered.bitmap.width();
+      int height = rendered.bitmap.height();
+      auto lines = recognise(provider, std::move(rendered.bitmap));
+      auto result = detectText(lines, {}, width, height, 1);
+      std::map<DetectionRule, int> perRule;
+      for (const auto& item : result.sensitive) ++perRule[item.rule];
+      SCOPED_TRACE(::testing::Message() << "dark " << dark << " font " << font);
+      EXPECT_EQ(perRule[DetectionRule::emails], 1);
+      EXPECT_EQ(perRule[DetectionRule::creditCards], 1);
+      EXPECT_EQ(perRule[DetectionRule::ipAddresses], 1);
+      EXPECT_EQ(perRule[DetectionRule::apiKeys], 1);
+      // 16 ordinary words; a misread may split or join one.
+      EXPECT_NEAR(double(result.words.size()), 16.0, 2.0);
+    }
+  }
+}
+
+TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 24; ++i) {
+    many.push_back("Line " + std::to_string(i + 1) + " of the settings page for account " + std::to_string(1000 + i));
+  }
+  auto rendered = renderText({many, 15, false, 1000});
+  TesseractOptions options;
+  options.bands = 4;
+  TesseractTextProvider banded(options);
+  std::string all;
+  for (const auto& line : strings(recognise(banded, rendered.bitmap))) all += line + "\n";
+  // Every line once, top to bottom, whichever band read it.
+  std::size_t at = 0;
+  for (int i = 0; i < 24; ++i) {
+    std::string account = "account " + std::to_string(1000 + i);
+    auto found = all.find(account, at);
+    ASSERT_NE(found, std::string::npos) << account << " in\n" << all;
+    at = found + account.size();
+  }
+}
+
+TEST(TesseractTextProviderTest, HalvedHighResolutionCaptureKeepsNormalisedBoxes) {
+  TesseractTextProvider provider;
+  auto rendered = renderText({{"Reach me at team.lead@corp.example.net please"}, 32, false, 1200},
+                             {"team.lead@corp.example.net"});
+  int width = rendered.bitmap.width();
+  int height = rendered.bitmap.height();
+  auto lines = recognise(provider, rendered.bitmap, 2.0);
+  auto found = findPattern(lines, detectionRuleInfo(DetectionRule::emails).pattern, width, height);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_GT(overlapRatio(found[0], rendered.boxes.at("team.lead@corp.example.net")), 0.6);
+}
+
+TEST(TesseractTextProviderTest, BlankImageGivesNoLinesAndEmptyBitmapIsAnError) {
+  TesseractTextProvider provider;
+  auto blank = *PixelBuffer::create(640, 480);
+  std::fill(blank.data(), blank.data() + blank.byteSize(), 255);
+  EXPECT_TRUE(recognise(provider, blank).empty());
+
+  std::optional<TextObservationResult> result;
+  provider.observe(std::make_shared<const PixelBuffer>(), [&](TextObservationResult r) { result = std::move(r); });
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(std::holds_alternative<TextProcessingError>(*result));
+  EXPECT_EQ(std::get<TextProcessingError>(*result).code, TextProcessingError::Code::invalidResults);
+}
+
+TEST(TesseractTextProviderTest, MissingRecognitionDataIsReportedAsAnError) {
+  TesseractOptions options;
+  options.language = "no_such_language";
+  TesseractTextProvider provider(options);
+  auto rendered = renderText({{"hello"}, 20});
+  auto result = observeAndWait(provider, std::make_shared<const PixelBuffer>(std::move(rendered.bitmap)));
+  ASSERT_TRUE(std::holds_alternative<TextProcessingError>(result));
+  EXPECT_EQ(std::get<TextProcessingError>(result).code, TextProcessingError::Code::recognitionFailed);
+}
+
+}  // namespace
+}  // namespace pictova

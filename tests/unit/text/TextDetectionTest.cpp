@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "TextFixtures.h"
+#include "image/TextDetection.h"
+
+namespace pictova {
+namespace {
+
+using testing::cellLine;
+using testing::cellText;
+
+std::vector<std::string> matches(const std::string& line, std::string_view pattern) {
+  std::vector<std::string> found;
+  for (const auto& rect : findPattern({cellLine(line)}, pattern, 1000, 100)) {
+    found.push_back(cellText(line, rect.x, rect.width));
+  }
+  return found;
+}
+
+struct RuleCase {
+  DetectionRule rule;
+  std::string line;
+  std::vector<std::string> expected;
+};
+
+class DetectionRuleTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(DetectionRuleTest, FindsExactlyTheSensitiveText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(matches(c.line, detectionRuleInfo(c.rule).pattern), c.expected) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, DetectionRuleTest,
+    ::testing::Values(
+        RuleCase{DetectionRule::emails, "write to john.doe@example.com today", {"john.doe@example.com"}},
+        RuleCase{DetectionRule::emails, "MAIL ALICE_B+TAG@CORP.EXAMPLE.IO", {"ALICE_B+TAG@CORP.EXAMPLE.IO"}},
+        RuleCase{DetectionRule::emails, "a@b.c is too short, x@y.com ok", {"x@y.com"}},
+        RuleCase{DetectionRule::emails, "no address @ here.", {}},
+        RuleCase{DetectionRule::emails, "Grüße an bob@example.org und mehr", {"bob@example.org"}},
+        RuleCase{DetectionRule::creditCards, "card 4111 1111 1111 1111 expires", {"4111 1111 1111 1111"}},
+        RuleCase{DetectionRule::creditCards, "card 5500-0000-0000-0004", {"5500-0000-0000-0004"}},
+        RuleCase{DetectionRule::creditCards, "amex 3782 822463 10005 x", {"3782 822463 10005"}},
+        // Three groups need the separator after the third; at the very end they do not match.
+        RuleCase{DetectionRule::creditCards, "code 123 456 789 then", {"123 456 789"}},
+        RuleCase{DetectionRule::creditCards, "code 123 456 789", {}},
+        RuleCase{DetectionRule::creditCards, "call 12 34 56 78", {}},
+        RuleCase{DetectionRule::ipAddresses, "server 192.168.0.1 is up", {"192.168.0.1"}},
+        RuleCase{DetectionRule::ipAddresses, "gw 10.0.0.254, dns 8.8.8.8", {"10.0.0.254", "8.8.8.8"}},
+        RuleCase{DetectionRule::ipAddresses, "link fe80::1ff:fe23:4567:890a up", {"fe80::1ff:fe23:4567:890a"}},
+        RuleCase{DetectionRule::ipAddresses, "host 2001:DB8:85A3::8A2E:370:7334", {"2001:DB8:85A3::8A2E:370:7334"}},
+        RuleCase{DetectionRule::ipAddresses, "meet at 12:30 today", {"12:30"}},
+        RuleCase{DetectionRule::ipAddresses, "version 1.2.3 only", {}},
+        RuleCase{DetectionRule::apiKeys, "token sk_live_4eC39HqLyjWDarjtT1zdp7dc99Zz end",
+                 {"sk_live_4eC39HqLyjWDarjtT1zdp7dc99Zz"}},
+        RuleCase{DetectionRule::apiKeys, "key ghp/ABCDEFGHIJKLMNOPQRSTUV-wxyz0123", {"ghp/ABCDEFGHIJKLMNOPQRSTUV-wxyz0123"}},
+        RuleCase{DetectionRule::apiKeys, "short abcdefghijklmnopqrstuvwxyz01234", {}},  // 31
+        RuleCase{DetectionRule::apiKeys, "id abcdefghijklmnopqrstuvwxyz012345", {"abcdefghijklmnopqrstuvwxyz012345"}}));
+
+TEST(WordPatternTest, FindsEveryRunOfNonSpaceCharacters) {
+  EXPECT_EQ(matches("  one two,  three!  ", kWordPattern), (std::vector<std::string>{"one", "two,", "three!"}));
+  EXPECT_EQ(matches("über naïve café", kWordPattern), (std::vector<std::string>{"über", "naïve", "café"}));
+}
+
+TEST(FindPatternTest, SkipsLinesWithoutCandidateAndMatchesWithoutBox) {
+  TextObservation empty;  // no candidate
+  // A candidate whose characters have no boxes: every match is skipped.
+  TextObservation unboxed;
+  unboxed.candidates.emplace_back("x@y.com", std::vector<RecognizedCharacter>{});
+  // A zero-area character box is not a rectangle.
+  TextObservation flat;
+  flat.candidates.emplace_back("x@y.com", std::vector<RecognizedCharacter>{{0, 7, {0.1, 0.1, 0.2, 0}}});
+  auto rects = findPattern({empty, unboxed, flat, cellLine("mail x@y.com")}, kWordPattern, 1000, 100);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_TRUE(testing::rectNear(rects[1], {50, 40, 68, 20}));
+}
+
+TEST(FindPatternTest, PatternThatDoesNotCompileFindsNothing) {
+  EXPECT_TRUE(findPattern({cellLine("abc")}, "([a-z", 1000, 100).empty());
+}
+
+TEST(FindPatternTest, ConvertsNormalisedBoxesToBitmapPixels) {
+  TextObservation line;
+  line.candidates.emplace_back("ab", std::vector<RecognizedCharacter>{{0, 1, {0.25, 0.5, 0.125, 0.25}},
+                                                                      {1, 2, {0.5, 0.25, 0.125, 0.25}}});
+  auto rects = findPattern({line}, kWordPattern, 800, 400);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(testing::rectNear(rects[0], {200, 100, 300, 200}));  // the union of both characters
+}
+
+struct OverlapCase {
+  TextRect a;
+  TextRect b;
+  bool overlap;
+};
+
+class OverlapTest : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(OverlapTest, ShrinksBothToSeventyPercentFirst) {
+  EXPECT_EQ(textRectsOverlap(GetParam().a, GetParam().b), GetParam().overlap);
+  EXPECT_EQ(textRectsOverlap(GetParam().b, GetParam().a), GetParam().overlap);
+}
+
+// (0,0,10,10) shrinks to 1.5...8.5; (7,0,10,10) to 8.5...15.5: touching is not overlapping.
+INSTANTIATE_TEST_SUITE_P(Rectangles, OverlapTest,
+                         ::testing::Values(OverlapCase{{0, 0, 10, 10}, {0, 0, 10, 10}, true},
+                                           OverlapCase{{0, 0, 10, 10}, {6.9, 0, 10, 10}, true},
+                                           OverlapCase{{0, 0, 10, 10}, {7, 0, 10, 10}, false},
+                                           OverlapCase{{0, 0, 10, 10}, {0, 7, 10, 10}, false},
+                                           OverlapCase{{0, 0, 10, 10}, {9, 9, 10, 10}, false},
+                                           OverlapCase{{0, 0, 100, 20}, {40, 5, 10, 10}, true},
+                                           OverlapCase{{0, 0, 100, 20}, {96, 0, 10, 20}, false}));
+
+TEST(DetectTextTest, SensitiveWordLeavesTheWordListAndOtherWordsStay) {
+  // Four words, the third an e-mail address, only the e-mail rule on.
+  DetectionRuleSwitches rules{true, false, false, false};
+  auto result = detectText({cellLine("send to ann@mail.example.org now")}, rules, 1000, 100, 1);
+  ASSERT_EQ(result.sensitive.size(), 1u);
+  EXPECT_EQ(result.sensitive[0].rule, DetectionRule::emails);
+  EXPECT_EQ(cellText("send to ann@mail.example.org now", result.sensitive[0].rect.x, result.sensitive[0].rect.width),
+            "ann@mail.example.org");
+  ASSERT_EQ(result.words.size(), 3u);
+  EXPECT_EQ(cellText("send to ann@mail.example.org now", result.words[2].x, result.words[2].width), "now");
+}
+
+TEST(DetectTextTest, OrdersByRuleThenLineAndHonoursSwitchesAndScale) {
+  std::vector<TextObservation> lines{cellLine("ip 10.1.2.3 mail a@bc.de"), cellLine("mail z@yx.com ip 1.2.3.4")};
+  auto all = detectText(lines, {}, 1000, 100, 2.0);
+  ASSERT_EQ(all.sensitive.size(), 4u);
+  EXPECT_EQ(all.sensitive[0].rule, DetectionRule::emails);
+  EXPECT_EQ(all.sensitive[1].rule, DetectionRule::emails);
+  EXPECT_EQ(all.sensitive[2].rule, DetectionRule::ipAddresses);
+  EXPECT_EQ(all.sensitive[3].rule, DetectionRule::ipAddresses);
+  // Image points: bitmap pixels divided by the scale. "a@bc.de" starts at cell 17.
+  EXPECT_TRUE(testing::rectNear(all.sensitive[0].rect, {85, 20, 34, 10}));
+  EXPECT_EQ(all.detectedText, (std::vector<std::string>{"ip 10.1.2.3 mail a@bc.de", "mail z@yx.com ip 1.2.3.4"}));
+  EXPECT_EQ(all.words.size(), 4u);  // "ip" "mail" on each line
+
+  auto none = detectText(lines, {false, false, false, false}, 1000, 100, 1.0);
+  EXPECT_TRUE(none.sensitive.empty());
+  EXPECT_EQ(none.words.size(), 8u);
+}
+
+TEST(DetectedTextTest, JoinsLinesAndTrimsSpacesAndTabsOnly) {
+  EXPECT_EQ(joinedDetectedText({" \tfirst", "second\t "}), "first\nsecond");
+  EXPECT_EQ(joinedDetectedText({"  ", "\t"}), "\n");
+  EXPECT_EQ(joinedDetectedText({"   "}), "");
+  EXPECT_EQ(joinedDetectedText({}), "");
+}
+
+}  // namespace
+}  // namespace pictova
