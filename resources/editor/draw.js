@@ -1380,6 +1380,7 @@
     // Loads the image into a new element and puts it in place once it is decoded, so the old
     // capture never shows with the new style. Resolves to the element, or null on failure.
     decodeImage(url) {
+      const started = performance.now();
       const attempt = (cors) =>
         new Promise((resolve) => {
           const img = new this.win.Image();
@@ -1389,6 +1390,7 @@
           // allows it.
           if (cors) img.crossOrigin = 'anonymous';
           img.onload = () => {
+            this.log(`capture image fetched in ${Math.round(performance.now() - started)} ms`);
             if (img.naturalWidth > 0 && img.naturalHeight > 0) {
               img.decode().then(() => resolve(img), () => resolve(img));
             } else resolve(null);
@@ -1437,6 +1439,7 @@
       this.imageSize = { width, height };
       this.applyDefaults(payload);
       this.applyStyle(payload.style, payload.watermark);
+      const started = performance.now();
       this.decodeImage(url).then(
         (img) => {
           if (token !== this.loadToken) return;
@@ -1448,6 +1451,7 @@
           if (this.img && this.img !== img) this.img.replaceWith(img);
           else if (!this.img && this.imageBox) this.imageBox.insertBefore(img, this.imageBox.firstChild);
           this.img = img;
+          this.log(`capture image loaded and decoded in ${Math.round(performance.now() - started)} ms`);
           this.post('webImageDecoded', { generationID });
           if (this.applyRecognisedText(payload.redactRects, payload.textRects)) this.serial += 1;
           this.captureState = 'ready';
