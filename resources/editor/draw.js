@@ -305,6 +305,8 @@
       this.pixelSource = null;
       this.viewScale = 1;
       this.pressHandled = false;
+      this.styleToken = 0;
+      this.stylePending = false;
       this.findPage();
       this.buildLayer();
       this.listen();
@@ -492,7 +494,7 @@
       this.render();
       const generationID = this.generationID;
       const serial = this.serial;
-      const ready = this.captureState === 'ready';
+      const ready = this.captureState === 'ready' && !this.stylePending;
       const revisions = ready ? this.pendingRevisions.splice(0) : [];
       const captureRevision = ready ? this.captureRevision : null;
       if (ready) this.captureRevision = null;
@@ -1291,8 +1293,42 @@
     }
 
     applyStyle(style, watermark) {
-      if (typeof style === 'string' && this.styleElement) this.styleElement.textContent = style;
+      if (typeof style === 'string' && this.styleElement) {
+        this.styleElement.textContent = style;
+        this.preloadStyleImages(style);
+      }
       if (typeof watermark === 'string' && this.watermark) this.watermark.textContent = watermark;
+    }
+
+    // Pictures the style refers to (backgrounds) are decoded before a revision is confirmed, so
+    // a confirmed revision shows its background. A picture that cannot be loaded holds nothing
+    // up, and none holds anything up for longer than a few seconds.
+    preloadStyleImages(style) {
+      const urls = [];
+      for (const match of style.matchAll(/url\(\s*(["']?)([^"')]+)\1\s*\)/g)) {
+        if (!match[2].startsWith('#')) urls.push(match[2]);
+      }
+      const token = ++this.styleToken;
+      if (urls.length === 0) {
+        this.stylePending = false;
+        return;
+      }
+      this.stylePending = true;
+      const loads = urls.map(
+        (url) =>
+          new Promise((resolve) => {
+            const image = new this.win.Image();
+            image.onload = () => image.decode().then(resolve, resolve);
+            image.onerror = resolve;
+            image.src = url;
+          })
+      );
+      const limit = new Promise((resolve) => this.win.setTimeout(resolve, 3000));
+      Promise.race([Promise.all(loads), limit]).then(() => {
+        if (token !== this.styleToken) return;
+        this.stylePending = false;
+        this.requestRender();
+      });
     }
 
     // Recognised words for the redaction tool and boxes to cover. Covers added for an earlier

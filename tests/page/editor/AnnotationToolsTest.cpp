@@ -120,9 +120,18 @@ TEST_F(AnnotationToolsTest, ArrowsFollowTheDragAndTheDefaults) {
   EXPECT_EQ(selected->payload["arrowWeight"], "small");
   EXPECT_EQ(selected->payload["color"], "#00ff00");
 
+  // Drawing is not the start of dragging the screenshot out of the window.
+  EXPECT_EQ(evaluate("window._PREVENT_DRAG_SCRIPT === true"), true);
+
   // A click without a drag adds nothing.
   click(400, 300);
   EXPECT_EQ(annotations().size(), 1u);
+
+  // Without a tool, a press on the image may start that drag again.
+  evaluate("HANDLE_CANCEL_OPERATION(); HANDLE_CANCEL_OPERATION()");
+  settle();
+  click(500, 350);
+  EXPECT_EQ(evaluate("window._PREVENT_DRAG_SCRIPT === false"), true);
 
   const std::string id = arrow["id"];
   evaluate("window.UPDATE_ARROW_ANNOTATION_STYLE && window.UPDATE_ARROW_ANNOTATION_STYLE(" + json(id).dump() + ", \"right\")");

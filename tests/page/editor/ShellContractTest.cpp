@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include "EditorPageFixture.h"
 
@@ -92,6 +93,26 @@ TEST_F(EditorPageTest, EveryRevisionIsConfirmedWithItsGenerationAndTheShownSeria
   for (const auto& e : page_->events())
     if (e.name == "renderReady") order.push_back(e.payload["outputRevision"].get<int>());
   EXPECT_EQ(order, (std::vector<int>{2, 3, 5}));
+}
+
+TEST_F(EditorPageTest, AConfirmedRevisionShowsItsStyleBackground) {
+  const std::string generation = loadCapture(patternCapture(), 600, 400, 1);
+  const std::vector<std::uint8_t> red = makePng(64, 64, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+  });
+  char* base64 = g_base64_encode(red.data(), red.size());
+  const std::string style = "body { margin: 0; } .background { position: absolute; width: 1000px; height: 700px; "
+                            "padding: 100px; background-image: url(\"data:image/png;base64," + std::string(base64) +
+                            "\"); background-size: cover; } .image img { display: block; width: 600px; }";
+  g_free(base64);
+  call("updateStyle", {{"generationID", generation}, {"outputRevision", 2}, {"style", style}, {"watermark", ""}});
+  waitForRender(generation, 2);
+  auto snapshot = page_->snapshot();
+  ASSERT_TRUE(snapshot);
+  const auto corner = snapshot->at(30, 30);
+  EXPECT_TRUE(corner.r == 255 && corner.g == 0 && corner.b == 0)
+      << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
 }
 
 TEST_F(EditorPageTest, RevisionsRequestedWhileTheImageLoadsAreConfirmedAfterTheCapture) {
