@@ -510,7 +510,10 @@
           this.paintedRevision = revision;
           this.post('renderReady', { generationID, outputRevision: revision, documentSerial: serial });
         }
-        if (this.paintedSerial !== this.serial || this.pendingRevisions.length) this.requestRender();
+        // Changes made while this frame was on its way get a frame of their own. Revisions that
+        // wait for the image or the style's pictures are picked up when those arrive.
+        const waiting = this.captureState !== 'ready' || this.stylePending;
+        if (this.paintedSerial !== this.serial || (this.pendingRevisions.length && !waiting)) this.requestRender();
       });
     }
 
@@ -1455,6 +1458,8 @@
         if (token !== this.loadToken) return;
         this.log(`capture ${generationID} failed: ${why}`);
         this.captureState = 'failed';
+        this.pendingRevisions = [];
+        this.captureRevision = null;
         this.showPlaceholder(true);
         this.post('captureFailed', { generationID });
       };
