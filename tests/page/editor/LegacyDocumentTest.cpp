@@ -66,6 +66,12 @@ class LegacyDocumentTest : public ::testing::Test {
       return state && *state == "ready";
     }, 20.0);
     ASSERT_TRUE(ready) << "the generated document did not start the engine";
+    // The annotation layer is laid over the image on the next frame.
+    const bool laidOut = runMainLoopUntil([&] {
+      auto width = page_->evaluate("document.querySelector('.pv-stage').getBoundingClientRect().width", 2.0);
+      return width && width->is_number() && width->get<double>() > 0;
+    }, 20.0);
+    ASSERT_TRUE(laidOut);
   }
 
   void TearDown() override {
