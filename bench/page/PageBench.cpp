@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
   Series style{"updateStyle -> renderReady", {}};
   Series pixelate{"pixelate 1000x600 on 3840x2160 -> renderReady", {}};
   Series decoded{"  of which until webImageDecoded", {}};
-  Series sourcePrepare{"in page: reading the 3840x2160 pixels once", {}};
-  Series pixelateCompute{"in page: blocks of a 1000x600 box", {}};
+  Series pixelateCompute{"in page: read, average and draw a 1000x600 box", {}};
   Series pixelateMoved{"moved 1000x600 pixelation -> renderReady", {}};
 
   std::vector<std::string> lastLogs;
@@ -149,24 +148,21 @@ int main(int argc, char** argv) {
     page.evaluate("void window.PictovaEditor.restoreDocumentState(" +
                   json{{"generationID", generation}, {"outputRevision", 4}, {"state", state(1500)}}.dump() + ");");
     if (auto rendered = waitFor(page, "renderReady", generation, 4)) pixelateMoved.millis.push_back(millisSince(sent, rendered->receivedAt));
-    // The page's own work, timed inside it: reading the capture's pixels (done once per capture)
-    // and averaging the blocks of one box.
+    // The page's own work for one box, timed inside it: reading the capture's pixels under the
+    // box, averaging the blocks and drawing them.
     if (auto times = page.evaluate(R"JS(
           (function () {
             const source = new Pictova.Redact.PixelSource(document.querySelector('.image img'));
-            const t0 = performance.now();
-            source.prepare();
-            const t1 = performance.now();
             const canvas = document.createElement('canvas');
+            const t0 = performance.now();
             Pictova.Redact.paintPixelated(canvas, source, { x: 300, y: 500, width: 1000, height: 600 }, 1);
-            const t2 = performance.now();
+            const t1 = performance.now();
             source.dispose();
-            return [t1 - t0, t2 - t1];
+            return t1 - t0;
           })()
         )JS");
-        times && times->is_array() && times->size() == 2) {
-      sourcePrepare.millis.push_back((*times)[0].get<double>());
-      pixelateCompute.millis.push_back((*times)[1].get<double>());
+        times && times->is_number()) {
+      pixelateCompute.millis.push_back(times->get<double>());
     }
     lastLogs = page.logs();
     if (!page.pageErrors().empty()) {
@@ -182,7 +178,6 @@ int main(int argc, char** argv) {
   report(decoded);
   report(style);
   report(pixelate);
-  report(sourcePrepare);
   report(pixelateCompute);
   report(pixelateMoved);
   return 0;

@@ -43,14 +43,26 @@
     for (let y = 0; y < height; y++) {
       const rowBase = Math.floor(y / block) * columns;
       let offset = y * width * 4;
-      for (let x = 0; x < width; x++, offset += 4) {
-        const cell = rowBase + Math.floor(x / block);
+      // One run of pixels per block of this row, summed into the block once.
+      for (let x0 = 0, column = 0; x0 < width; x0 += block, column++) {
+        const x1 = Math.min(width, x0 + block);
+        let r = 0;
+        let g = 0;
+        let b = 0;
+        let a = 0;
+        for (let x = x0; x < x1; x++, offset += 4) {
+          r += data[offset];
+          g += data[offset + 1];
+          b += data[offset + 2];
+          a += data[offset + 3];
+        }
+        const cell = rowBase + column;
         const s = cell * 4;
-        sums[s] += data[offset];
-        sums[s + 1] += data[offset + 1];
-        sums[s + 2] += data[offset + 2];
-        sums[s + 3] += data[offset + 3];
-        counts[cell]++;
+        sums[s] += r;
+        sums[s + 1] += g;
+        sums[s + 2] += b;
+        sums[s + 3] += a;
+        counts[cell] += x1 - x0;
       }
     }
     const colors = new Uint8ClampedArray(columns * rows * 4);
