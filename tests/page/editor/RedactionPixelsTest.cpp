@@ -181,5 +181,30 @@ TEST_F(RedactionPixelsTest, SnapshotModeHidesSelectionAndHandles) {
   EXPECT_EQ(clean->rgba, unselected->rgba) << "but not in a snapshot";
 }
 
+// A web engine may show a capture without letting the page read its pixels (a scheme not set up
+// for CORS). The refusal is played here by making every pixel read fail the way the engine does;
+// a pixelated box must then be covered solid, never left see-through.
+TEST_F(RedactionPixelsTest, PixelationFallsBackToASolidCoverWhenPixelsCannotBeRead) {
+  evaluate(R"JS(
+    CanvasRenderingContext2D.prototype.getImageData = function () {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    };
+    true;
+  )JS");
+  restoreRedaction({{"id", "r"}, {"type", "redact"}, {"color", "#204060"}, {"zIndex", 1}, {"x", 320}, {"y", 25},
+                    {"width", 260}, {"height", 190}, {"redactMode", "pixelate"}},
+                   2);
+  auto after = page_->snapshot();
+  ASSERT_TRUE(after);
+  const Box box = boxOf(".pv-redact");
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      const auto p = after->at(x, y);
+      ASSERT_TRUE(p.r == 0x20 && p.g == 0x40 && p.b == 0x60) << "at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(exportState()["state"]["annotations"][0]["redactMode"], "pixelate") << "the document keeps the mode";
+}
+
 }  // namespace
 }  // namespace pictova::testing
