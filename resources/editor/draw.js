@@ -305,6 +305,8 @@
       this.pixelSource = null;
       this.viewScale = 1;
       this.pressHandled = false;
+      this.styleToken = 0;
+      this.stylePending = false;
       this.findPage();
       this.buildLayer();
       this.listen();
@@ -492,7 +494,7 @@
       this.render();
       const generationID = this.generationID;
       const serial = this.serial;
-      const ready = this.captureState === 'ready';
+      const ready = this.captureState === 'ready' && !this.stylePending;
       const revisions = ready ? this.pendingRevisions.splice(0) : [];
       const captureRevision = ready ? this.captureRevision : null;
       if (ready) this.captureRevision = null;
@@ -508,7 +510,10 @@
           this.paintedRevision = revision;
           this.post('renderReady', { generationID, outputRevision: revision, documentSerial: serial });
         }
-        if (this.paintedSerial !== this.serial || this.pendingRevisions.length) this.requestRender();
+        // Changes made while this frame was on its way get a frame of their own. Revisions that
+        // wait for the image or the style's pictures are picked up when those arrive.
+        const waiting = this.captureState !== 'ready' || this.stylePending;
+        if (this.paintedSerial !== this.serial || (this.pendingRevisions.length && !waiting)) this.requestRender();
       });
     }
 
@@ -1291,8 +1296,42 @@
     }
 
     applyStyle(style, watermark) {
-      if (typeof style === 'string' && this.styleElement) this.styleElement.textContent = style;
+      if (typeof style === 'string' && this.styleElement) {
+        this.styleElement.textContent = style;
+        this.preloadStyleImages(style);
+      }
       if (typeof watermark === 'string' && this.watermark) this.watermark.textContent = watermark;
+    }
+
+    // Pictures the style refers to (backgrounds) are decoded before a revision is confirmed, so
+    // a confirmed revision shows its background. A picture that cannot be loaded holds nothing
+    // up, and none holds anything up for longer than a few seconds.
+    preloadStyleImages(style) {
+      const urls = [];
+      for (const match of style.matchAll(/url\(\s*(["']?)([^"')]+)\1\s*\)/g)) {
+        if (!match[2].startsWith('#')) urls.push(match[2]);
+      }
+      const token = ++this.styleToken;
+      if (urls.length === 0) {
+        this.stylePending = false;
+        return;
+      }
+      this.stylePending = true;
+      const loads = urls.map(
+        (url) =>
+          new Promise((resolve) => {
+            const image = new this.win.Image();
+            image.onload = () => image.decode().then(resolve, resolve);
+            image.onerror = resolve;
+            image.src = url;
+          })
+      );
+      const limit = new Promise((resolve) => this.win.setTimeout(resolve, 3000));
+      Promise.race([Promise.all(loads), limit]).then(() => {
+        if (token !== this.styleToken) return;
+        this.stylePending = false;
+        this.requestRender();
+      });
     }
 
     // Recognised words for the redaction tool and boxes to cover. Covers added for an earlier
@@ -1380,6 +1419,7 @@
     // Loads the image into a new element and puts it in place once it is decoded, so the old
     // capture never shows with the new style. Resolves to the element, or null on failure.
     decodeImage(url) {
+      const started = performance.now();
       const attempt = (cors) =>
         new Promise((resolve) => {
           const img = new this.win.Image();
@@ -1389,6 +1429,7 @@
           // allows it.
           if (cors) img.crossOrigin = 'anonymous';
           img.onload = () => {
+            this.log(`capture image fetched in ${Math.round(performance.now() - started)} ms`);
             if (img.naturalWidth > 0 && img.naturalHeight > 0) {
               img.decode().then(() => resolve(img), () => resolve(img));
             } else resolve(null);
@@ -1417,6 +1458,8 @@
         if (token !== this.loadToken) return;
         this.log(`capture ${generationID} failed: ${why}`);
         this.captureState = 'failed';
+        this.pendingRevisions = [];
+        this.captureRevision = null;
         this.showPlaceholder(true);
         this.post('captureFailed', { generationID });
       };
@@ -1437,6 +1480,7 @@
       this.imageSize = { width, height };
       this.applyDefaults(payload);
       this.applyStyle(payload.style, payload.watermark);
+      const started = performance.now();
       this.decodeImage(url).then(
         (img) => {
           if (token !== this.loadToken) return;
@@ -1448,6 +1492,7 @@
           if (this.img && this.img !== img) this.img.replaceWith(img);
           else if (!this.img && this.imageBox) this.imageBox.insertBefore(img, this.imageBox.firstChild);
           this.img = img;
+          this.log(`capture image loaded and decoded in ${Math.round(performance.now() - started)} ms`);
           this.post('webImageDecoded', { generationID });
           if (this.applyRecognisedText(payload.redactRects, payload.textRects)) this.serial += 1;
           this.captureState = 'ready';

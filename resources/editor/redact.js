@@ -43,14 +43,26 @@
     for (let y = 0; y < height; y++) {
       const rowBase = Math.floor(y / block) * columns;
       let offset = y * width * 4;
-      for (let x = 0; x < width; x++, offset += 4) {
-        const cell = rowBase + Math.floor(x / block);
+      // One run of pixels per block of this row, summed into the block once.
+      for (let x0 = 0, column = 0; x0 < width; x0 += block, column++) {
+        const x1 = Math.min(width, x0 + block);
+        let r = 0;
+        let g = 0;
+        let b = 0;
+        let a = 0;
+        for (let x = x0; x < x1; x++, offset += 4) {
+          r += data[offset];
+          g += data[offset + 1];
+          b += data[offset + 2];
+          a += data[offset + 3];
+        }
+        const cell = rowBase + column;
         const s = cell * 4;
-        sums[s] += data[offset];
-        sums[s + 1] += data[offset + 1];
-        sums[s + 2] += data[offset + 2];
-        sums[s + 3] += data[offset + 3];
-        counts[cell]++;
+        sums[s] += r;
+        sums[s + 1] += g;
+        sums[s + 2] += b;
+        sums[s + 3] += a;
+        counts[cell] += x1 - x0;
       }
     }
     const colors = new Uint8ClampedArray(columns * rows * 4);
@@ -96,7 +108,8 @@
     return { x, y, width: Math.max(0, right - x), height: Math.max(0, bottom - y) };
   }
 
-  // The capture's pixels, read once from the decoded image into a canvas the page keeps.
+  // The capture's pixels under a box, read from the decoded image. Only the box's part of the
+  // image is drawn into a scratch canvas, so a small box on a large capture stays cheap.
   class PixelSource {
     constructor(image) {
       this.image = image;
@@ -113,19 +126,17 @@
       return this.image.naturalHeight;
     }
 
-    // Draws the image into the canvas on first use; false when its pixels cannot be read (an
-    // image the page may show but not read), in which case boxes are covered solid instead.
+    // False when the image's pixels cannot be read (an image the page may show but not read),
+    // in which case boxes are covered solid instead.
     prepare() {
       if (this.readable !== null) return this.readable;
       try {
-        const canvas = this.image.ownerDocument.createElement('canvas');
-        canvas.width = this.pixelWidth;
-        canvas.height = this.pixelHeight;
-        const context = canvas.getContext('2d', { willReadFrequently: true });
-        context.drawImage(this.image, 0, 0);
-        context.getImageData(0, 0, 1, 1);
-        this.canvas = canvas;
-        this.context = context;
+        this.canvas = this.image.ownerDocument.createElement('canvas');
+        this.canvas.width = 1;
+        this.canvas.height = 1;
+        this.context = this.canvas.getContext('2d', { willReadFrequently: true });
+        this.context.drawImage(this.image, 0, 0, 1, 1, 0, 0, 1, 1);
+        this.context.getImageData(0, 0, 1, 1);
         this.readable = true;
       } catch (e) {
         this.readable = false;
@@ -141,8 +152,16 @@
       const x1 = Math.min(this.pixelWidth, px + pw);
       const y1 = Math.min(this.pixelHeight, py + ph);
       if (x1 <= x0 || y1 <= y0) return null;
-      const data = this.context.getImageData(x0, y0, x1 - x0, y1 - y0);
-      return { x: x0, y: y0, width: x1 - x0, height: y1 - y0, data: data.data };
+      const width = x1 - x0;
+      const height = y1 - y0;
+      if (this.canvas.width < width || this.canvas.height < height) {
+        this.canvas.width = Math.max(this.canvas.width, width);
+        this.canvas.height = Math.max(this.canvas.height, height);
+      }
+      this.context.globalCompositeOperation = 'copy';
+      this.context.drawImage(this.image, x0, y0, width, height, 0, 0, width, height);
+      const data = this.context.getImageData(0, 0, width, height);
+      return { x: x0, y: y0, width, height, data: data.data };
     }
 
     dispose() {

@@ -167,6 +167,7 @@ void PageHarness::onEventsMessage(WebKitUserContentManager*, void* result, void*
   nlohmann::json body = parseJson(jsonText(value));
   if (!body.is_object() || !body.contains("name") || !body["name"].is_string()) return;
   PageEvent event;
+  event.receivedAt = g_get_monotonic_time();
   event.name = body["name"].get<std::string>();
   event.hasPayload = body.contains("payload");
   if (event.hasPayload) event.payload = body["payload"];

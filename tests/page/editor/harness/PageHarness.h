@@ -25,6 +25,7 @@ struct PageEvent {
   std::string name;
   nlohmann::json payload;  // null when the message had no payload
   bool hasPayload = false;
+  std::int64_t receivedAt = 0;  // g_get_monotonic_time() when the message arrived
 };
 
 // A picture of the web view, top-down, 8-bit RGBA.
