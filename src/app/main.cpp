@@ -4,11 +4,16 @@
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/CaptureCommand.h"
 #include "app/CommandLine.h"
+#include "app/TextCommand.h"
 #include "foundation/AppVersion.h"
+#include "image/OpenMpThreadLimit.h"
 
 int main(int argc, char** argv) {
   using pictova::CommandLine;
+  // Text recognition must run single-threaded inside; this may start the program again.
+  pictova::restartWithOpenMpThreadLimit(argv);
   const CommandLine line = CommandLine::parse(argc, argv);
   switch (line.action) {
     case CommandLine::Action::Version:
@@ -21,7 +26,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pictova: %s (see pictova --help)\n", line.error.c_str());
       return 2;
     case CommandLine::Action::Subcommand:
-      std::fprintf(stderr, "pictova: the %s command is not available in this build\n", line.subcommand.c_str());
+      // Each command takes its own name as argv[0], like a program of its own.
+      if (line.subcommand == "capture") return pictova::runCaptureCommand(argc - 1, argv + 1);
+      if (line.subcommand == "text") return pictova::runTextCommand(argc - 1, argv + 1);
+      std::fprintf(stderr, "pictova: unknown command '%s'\n", line.subcommand.c_str());
       return 2;
     case CommandLine::Action::Run:
       break;
