@@ -40,7 +40,9 @@ function(pictova_test)
   endif()
   set(properties LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
-    list(APPEND properties ENVIRONMENT "${T_ENV}")
+    # Discovered tests take their properties as one flat list, which would split a list of
+    # variables; run the test program through env instead (also used for discovery).
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
   if(T_LOCKS)
     list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
