@@ -29,8 +29,8 @@ void applyOriginalImageAnalysis(EditorImageState& state, const PreparedCaptureIm
   }
 }
 
-PixelRect balanceCropRect(double W, double H, const EdgeInsets& insets, double s) {
-  PixelRect rect;
+ImageRect balanceCropRect(double W, double H, const EdgeInsets& insets, double s) {
+  ImageRect rect;
   rect.x = std::floor(std::max(insets.left / s - 10, 0.0));
   rect.y = std::floor(std::max(insets.bottom / s - 10, 0.0));
   rect.width = std::floor(std::min(W - (insets.left + insets.right) / s + 20, W));
@@ -65,10 +65,10 @@ void computeCurrentImage(EditorImageState& state, std::function<void()> callback
   if (!state.smartWrapTextEnabled && state.insetBalanceValue && state.edgeInsetsValue) {
     const double s = state.imageScale;
     const DecodedImage& original = *state.originalImage;
-    const PixelRect rect = balanceCropRect(original.pointWidth, original.pointHeight, *state.edgeInsetsValue, s);
+    const ImageRect rect = balanceCropRect(original.pointWidth, original.pointHeight, *state.edgeInsetsValue, s);
     if (auto cropped = cropImage(original, rect)) {
       state.currentImage = std::move(cropped);
-      const PixelRect pixelRect{rect.x * s, rect.y * s, rect.width * s, rect.height * s};
+      const ImageRect pixelRect{rect.x * s, rect.y * s, rect.width * s, rect.height * s};
       state.resolvedCropPixelRect = pixelRect;
       state.activeEditorInputSnapshot = EditorInputSnapshot::crop(pixelRect);
       PLOG_DEBUG("croppingRect ({}, {}, {}, {})", formatDouble(rect.x), formatDouble(rect.y), formatDouble(rect.width),

@@ -40,7 +40,7 @@ struct EditorImageState {
   bool smartWrapTextEnabled = false;
   bool useYOffset = true;
   std::shared_ptr<const DecodedImage> currentImage;
-  std::optional<PixelRect> resolvedCropPixelRect;
+  std::optional<ImageRect> resolvedCropPixelRect;
   std::optional<EditorInputSnapshot> activeEditorInputSnapshot;
   InsetControls insetControls;
 };
@@ -60,7 +60,7 @@ using SmartWrapper = std::function<void(EditorImageState& state, const SmartWrap
                                         std::function<void()> done)>;
 
 // The balance crop rectangle in points (origin bottom-left) for an image of W x H points.
-PixelRect balanceCropRect(double W, double H, const EdgeInsets& insets, double scale);
+ImageRect balanceCropRect(double W, double H, const EdgeInsets& insets, double scale);
 
 // Derives currentImage from originalImage: the smart wrap when enabled (through `wrapper`), the
 // balance crop when it is on and insets are known, else the original. Calls callback exactly

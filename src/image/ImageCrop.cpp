@@ -6,7 +6,7 @@
 
 namespace pictova {
 
-std::shared_ptr<const DecodedImage> cropImage(const DecodedImage& image, const PixelRect& pointRect) {
+std::shared_ptr<const DecodedImage> cropImage(const DecodedImage& image, const ImageRect& pointRect) {
   const double s = image.scale;
   const long imageWidth = image.pixels.width();
   const long imageHeight = image.pixels.height();

@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "foundation/Uuid.h"
+#include "image/TextRect.h"
 
 namespace pictova {
-
-// A rectangle of recognised text in image points, origin at the bottom-left.
-struct TextRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
 
 // Everything the legacy page document carries besides the style sheet.
 struct LegacyDocumentInputs {
@@ -28,7 +21,7 @@ struct LegacyDocumentInputs {
   double imageHeight = 0;  // points
   std::string pngBase64;
   bool autoRedactEnabled = true;
-  std::vector<TextRect> recognisedTextRects;
+  std::vector<TextRect> recognisedTextRects;  // image points, origin at the bottom-left
   std::vector<TextRect> sensitiveTextRects;
   std::string watermarkText;  // as shown (empty when off)
 };

@@ -87,7 +87,7 @@ TEST(FrameAnalysis, FortyPixelWhiteFrameIsMeasuredAndBalanced) {
   computeCurrentImage(state, [&] { ++calls; });
   EXPECT_EQ(calls, 1);
   ASSERT_TRUE(state.resolvedCropPixelRect);
-  EXPECT_EQ(*state.resolvedCropPixelRect, (PixelRect{30, 31, W - 61.0, H - 61.0}));
+  EXPECT_EQ(*state.resolvedCropPixelRect, (ImageRect{30, 31, W - 61.0, H - 61.0}));
   EXPECT_EQ(state.activeEditorInputSnapshot, EditorInputSnapshot::crop({30, 31, W - 61.0, H - 61.0}));
   ASSERT_TRUE(state.currentImage);
   EXPECT_EQ(state.currentImage->pixels.width(), W - 61);
@@ -115,7 +115,7 @@ TEST(FrameAnalysis, BalanceCropAtDoubleScale) {
   applyOriginalImageAnalysis(state, prepared(image));
   computeCurrentImage(state, [] {});
   // x = floor(40/2 − 10) = 10, y = floor(41/2 − 10) = 10, w = floor(300 − 81/2 + 20) = 279.
-  EXPECT_EQ(*state.resolvedCropPixelRect, (PixelRect{20, 20, 558, 358}));
+  EXPECT_EQ(*state.resolvedCropPixelRect, (ImageRect{20, 20, 558, 358}));
   EXPECT_EQ(state.currentImage->pointWidth, 279);
   EXPECT_EQ(state.currentImage->pixels.width(), 558);
   EXPECT_EQ(state.currentImage->scale, 2.0);
@@ -243,7 +243,7 @@ TEST(FrameAnalysis, SmartWrapGoesToTheWrapper) {
   EditorImageState state;
   state.originalImage = decoded(filled(10, 10, kWhite), 1.0);
   state.smartWrapTextEnabled = true;
-  state.resolvedCropPixelRect = PixelRect{1, 1, 1, 1};
+  state.resolvedCropPixelRect = ImageRect{1, 1, 1, 1};
   std::function<void()> pending;
   SmartWrapRequest seen;
   computeCurrentImage(
