@@ -15,8 +15,12 @@ while ! display_free "$num"; do num=$((num + 1)); done
 workdir=$(mktemp -d -t pictova-display.XXXXXX)
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # Newest first: the window manager goes before the X server it talks to.
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$workdir"
 }
 trap cleanup EXIT INT TERM
