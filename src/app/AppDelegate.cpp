@@ -63,7 +63,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-  PrivateFolder::empty();
+  PrivateFolder::release();
   PLOG_INFO("Pictova quits");
 }
 

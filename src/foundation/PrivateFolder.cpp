@@ -17,6 +17,7 @@ namespace {
 
 std::mutex gMutex;
 std::optional<std::filesystem::path> gPath;
+bool gPathIsTemporary = false;
 
 // True when path is a real folder (not a link) owned by us and closed to everyone else.
 bool isPrivateDirectory(const std::filesystem::path& path) {
@@ -26,6 +27,7 @@ bool isPrivateDirectory(const std::filesystem::path& path) {
 }
 
 std::filesystem::path resolve() {
+  gPathIsTemporary = false;
   const auto runtime = xdg::runtimeDir();
   if (!runtime.empty() && isPrivateDirectory(runtime)) {
     const auto folder = runtime / "pictova";
@@ -45,6 +47,7 @@ std::filesystem::path resolve() {
     PLOG_ERROR("Cannot create a private temporary folder: {}", std::strerror(errno));
     return {};
   }
+  gPathIsTemporary = true;
   return pattern;
 }
 
@@ -64,6 +67,16 @@ void PrivateFolder::empty() {
     std::error_code removeError;
     std::filesystem::remove_all(entry.path(), removeError);
     if (removeError) PLOG_WARNING("Cannot remove {}: {}", entry.path().string(), removeError.message());
+  }
+}
+
+void PrivateFolder::release() {
+  empty();
+  std::lock_guard lock(gMutex);
+  if (gPath && gPathIsTemporary) {
+    std::error_code ec;
+    std::filesystem::remove_all(*gPath, ec);
+    gPath.reset();
   }
 }
 

@@ -14,6 +14,9 @@ class PrivateFolder {
   static std::filesystem::path path();
   // Removes everything inside the folder (done at launch and at quit).
   static void empty();
+  // Empties the folder at quit, and removes it when it was a temporary folder of this process
+  // (no runtime folder), so such folders do not pile up in /tmp.
+  static void release();
   // A sub-folder, created with mode 0700 when missing.
   static std::filesystem::path subfolder(const std::string& name);
 

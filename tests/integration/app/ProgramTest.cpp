@@ -171,6 +171,17 @@ TEST_F(ProgramTest, PrivateFolderIsEmptiedAtLaunch) {
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+TEST_F(ProgramTest, WithoutARuntimeFolderTheTemporaryFolderGoesAtQuit) {
+  const auto tmp = home.home() / "tmp";
+  std::filesystem::create_directories(tmp);
+  Program program({}, {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp.string()}});
+  ASSERT_TRUE(waitFor([&] { return countStarts() > 0; }));
+  EXPECT_TRUE(waitFor([&] { return !std::filesystem::is_empty(tmp); }));
+  program.terminate();
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
 TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
   struct Case {
     std::vector<std::string> args;
