@@ -17,6 +17,7 @@
 #include <future>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/x11/X11CaptureBackend.h"
@@ -177,6 +178,10 @@ int main() {
     Figure figure{name};
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
+      // As in the program: the backend gets ready when the overlay opens, while the user
+      // selects (half a second here, a quick drag); the clock starts when the selection ends.
+      backend.prepareRegionCapture({sel.screen});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       CaptureContext context{Uuid::generate(), std::make_shared<EditorPerformanceTrace>(Uuid::generate()),
                              [] { return true; }};
       std::promise<std::optional<CaptureBackendResult>> done;
@@ -184,6 +189,7 @@ int main() {
       backend.captureRegion(sel, context, [&](std::optional<CaptureBackendResult> r) { done.set_value(std::move(r)); });
       auto result = done.get_future().get();
       times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      backend.captureEnded();
       if (!result || !std::holds_alternative<CapturedImage>(*result)) return figure;
       const auto& image = std::get<CapturedImage>(*result);
       figure.bytes = std::filesystem::file_size(image.fileURL);

@@ -38,6 +38,13 @@ class CaptureBackend {
  public:
   virtual ~CaptureBackend() = default;
 
+  // A region selection has begun over these screens. Where a region will be read from the live
+  // screen, the backend may get ready now (connection, memory) so that little is left to do
+  // once the selection ends. Main thread; returns at once.
+  virtual void prepareRegionCapture(const std::vector<CaptureScreen>& screens) { (void)screens; }
+  // The capture has ended, however it ended: what was made ready for it may go. Main thread.
+  virtual void captureEnded() {}
+
   virtual void captureRegion(const CaptureSelection& selection, const CaptureContext& context,
                              CaptureBackendCompletion completion) = 0;
   // `screens` are those the overlay showed (with their still copies when there was no compositor).

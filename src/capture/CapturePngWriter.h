@@ -4,6 +4,7 @@
 
 #include "capture/CaptureContext.h"
 #include "capture/CapturedImage.h"
+#include "image/CapturePngEncoder.h"
 #include "image/PixelBuffer.h"
 
 namespace pictova {
@@ -13,5 +14,8 @@ namespace pictova {
 // when the file cannot be written. Any thread.
 std::optional<CapturedImage> writeCapturePNG(const PixelBuffer& image, double scale, const Rect& rectInDisplaySpace,
                                              const CaptureContext& context);
+// The same for screen pixels, encoded with the caller's encoder (its work memory ready or not).
+std::optional<CapturedImage> writeCapturePNG(CapturePngEncoder& encoder, const BGRXPixels& pixels, double scale,
+                                             const Rect& rectInDisplaySpace, const CaptureContext& context);
 
 }  // namespace pictova

@@ -102,6 +102,7 @@ void ScreenCaptureService::scheduleCaptureTimeout(const StatePtr& state) {
     if (windowSelector_) windowSelector_->cancel();
     regionSelector_.reset();
     windowSelector_.reset();
+    backend_.captureEnded();
     state->completion(std::nullopt);
     notifier_.showBezel("Screenshot timed out", "no-image");
   }));
@@ -115,6 +116,7 @@ void ScreenCaptureService::ensureScreens(const StatePtr& state) {
 
 void ScreenCaptureService::runRegionFlow(const StatePtr& state) {
   ensureScreens(state);
+  backend_.prepareRegionCapture(state->screens);
   auto coordinator = std::make_unique<RegionSelectionCoordinator>(queue_, overlays_, state->screens);
   auto* selector = coordinator.get();
   regionSelector_ = std::move(coordinator);
@@ -256,6 +258,7 @@ void ScreenCaptureService::finish(const StatePtr& state, std::optional<CapturedI
   captureTimeoutWorkItem_.cancel();
   regionSelector_.reset();
   windowSelector_.reset();
+  backend_.captureEnded();
   if (!image) {
     state->context.trace->setMetadata("outcome", "cancelled-or-failed");
     state->context.trace->finish();

@@ -25,6 +25,13 @@ std::optional<PixelBuffer> ScreenPixels::copyRGBA(const PixelRect& rootRect) con
   return buffer;
 }
 
+std::optional<BGRXPixels> ScreenPixels::view(const PixelRect& rootRect) const {
+  const PixelRect part = rootRect.intersection(area_);
+  if (part.isEmpty()) return std::nullopt;
+  return BGRXPixels{row(part.y - area_.y) + static_cast<std::size_t>(part.x - area_.x) * 4, stride(), part.width,
+                    part.height};
+}
+
 void convertBGRXRowsToRGBA(const std::uint8_t* source, std::size_t sourceStride, PixelBuffer& target) {
   const int width = target.width();
   for (int y = 0; y < target.height(); ++y) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/CaptureGeometry.h"
+#include "image/CapturePngEncoder.h"
 #include "image/PixelBuffer.h"
 
 namespace pictova {
@@ -29,6 +30,8 @@ class ScreenPixels {
   // The part of `rootRect` (root pixels) that lies inside these pixels, as opaque RGBA. None when
   // the two do not overlap.
   std::optional<PixelBuffer> copyRGBA(const PixelRect& rootRect) const;
+  // The same part in place, without a copy; valid while these pixels live.
+  std::optional<BGRXPixels> view(const PixelRect& rootRect) const;
 
  private:
   explicit ScreenPixels(PixelRect area);

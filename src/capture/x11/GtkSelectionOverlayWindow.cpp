@@ -109,21 +109,16 @@ void GtkSelectionOverlayWindow::orderFront() {
 
 void GtkSelectionOverlayWindow::fadeIn(double seconds) {
   if (closed_) return;
-  fadeDuration_ = seconds;
-  fadeStartedAt_ = -1;
-  fade_ = seconds > 0 ? 0 : 1;
+  fade_.start(seconds);
   if (!tickID_ && seconds > 0) tickID_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
   gtk_widget_queue_draw(window_);
 }
 
 int GtkSelectionOverlayWindow::onTick(GtkWidget*, GdkFrameClock* clock, void* data) {
   auto* self = static_cast<GtkSelectionOverlayWindow*>(data);
-  const std::int64_t now = gdk_frame_clock_get_frame_time(clock);
-  if (self->fadeStartedAt_ < 0) self->fadeStartedAt_ = now;
-  const double elapsed = static_cast<double>(now - self->fadeStartedAt_) / 1e6;
-  self->fade_ = std::clamp(elapsed / self->fadeDuration_, 0.0, 1.0);
+  self->fade_.alphaAt(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6);
   gtk_widget_queue_draw(self->window_);
-  if (self->fade_ >= 1.0) {
+  if (self->fade_.finished()) {
     self->tickID_ = 0;
     return G_SOURCE_REMOVE;
   }
@@ -229,14 +224,14 @@ void GtkSelectionOverlayWindow::draw(void* context) const {
   cairo_paint(cr);
   cairo_restore(cr);
   if (closed_) return;
-  if (fade_ >= 1.0) {
+  if (fade_.finished()) {
     content_.draw(cr);
     return;
   }
   cairo_push_group(cr);
   content_.draw(cr);
   cairo_pop_group_to_source(cr);
-  cairo_paint_with_alpha(cr, fade_);
+  cairo_paint_with_alpha(cr, fade_.alpha());
 }
 
 int GtkSelectionOverlayWindow::onEvent(GtkWidget*, GdkEvent* event, void* self) {

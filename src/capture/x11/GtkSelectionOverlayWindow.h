@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "capture/CaptureScreen.h"
+#include "capture/OverlayFade.h"
 #include "capture/SelectionOverlay.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -44,9 +45,7 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   GtkWidget* window_ = nullptr;
   cairo_surface_t* frozenSurface_ = nullptr;
   OverlayCursor cursor_ = OverlayCursor::Arrow;
-  double fade_ = 0;
-  double fadeDuration_ = 0;
-  std::int64_t fadeStartedAt_ = -1;
+  OverlayFade fade_;
   unsigned tickID_ = 0;
   unsigned grabRetrySource_ = 0;
   int grabAttempts_ = 0;

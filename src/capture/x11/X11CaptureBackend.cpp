@@ -3,6 +3,7 @@
 #include <X11/extensions/Xcomposite.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "capture/CapturePngWriter.h"
@@ -59,36 +60,58 @@ std::optional<PixelBuffer> captureComposited(Display* display, X11ScreenGrabber&
 
 X11CaptureBackend::X11CaptureBackend(WorkerPool& workers) : workers_(workers) {}
 
+void X11CaptureBackend::prepareRegionCapture(const std::vector<CaptureScreen>& screens) {
+  // A selection never leaves the monitor it started on: the largest monitor bounds the region.
+  int width = 0;
+  int height = 0;
+  bool liveScreen = false;
+  for (const auto& screen : screens) {
+    width = std::max(width, screen.pixelFrame.width);
+    height = std::max(height, screen.pixelFrame.height);
+    liveScreen = liveScreen || !screen.frozenPixels;
+  }
+  if (width <= 0 || height <= 0) return;
+  workers_.run([session = regionSession_, generation = ++generation_, width, height, liveScreen] {
+    session->prepare(generation, width, height, liveScreen);
+  });
+}
+
+void X11CaptureBackend::captureEnded() {
+  workers_.run([session = regionSession_, generation = generation_] { session->release(generation); });
+}
+
 void X11CaptureBackend::captureRegion(const CaptureSelection& selection, const CaptureContext& context,
                                       CaptureBackendCompletion completion) {
   // Checked once, before any work; a capture that ends while its pixels are being written gets
   // its file deleted by the service.
   if (!context.isActive()) return completion(std::nullopt);
-  workers_.run([selection, context, completion = std::move(completion)] {
+  workers_.run([session = regionSession_, selection, context, completion = std::move(completion)] {
     const auto started = std::chrono::steady_clock::now();
     const PixelRect area = selection.rootPixelRect();
-    std::optional<PixelBuffer> image;
+    std::optional<CaptureBackendResult> result;
+    auto write = [&](const BGRXPixels& pixels, CapturePngEncoder& encoder) {
+      context.trace->recordEvent("screenCaptureCompleted");
+      PLOG_DEBUG("X11 region capture elapsed: {:.3f}s", secondsSince(started));
+      if (auto written = writeCapturePNG(encoder, pixels, selection.scale, selection.rectInDisplaySpace, context))
+        result = *written;
+      else
+        result = CaptureFailure{"Screenshot failed", std::nullopt};
+    };
     std::string error;
     if (selection.screen.frozenPixels) {
       // The pixels the user saw under the overlay.
-      image = selection.screen.frozenPixels->copyRGBA(area);
-      if (!image) error = "the selection lies outside the screen copy";
+      if (auto pixels = selection.screen.frozenPixels->view(area))
+        session->withEncoder([&](CapturePngEncoder& encoder) { write(*pixels, encoder); });
+      else
+        error = "the selection lies outside the screen copy";
     } else {
-      auto display = openDisplay();
-      if (!display) {
-        error = "unable to open the X display";
-      } else {
-        X11ScreenGrabber grabber(display.get());
-        image = grabber.grabRootRGBA(area, &error);
-      }
+      session->capture(area, write, &error);
     }
-    if (!image) {
+    if (!result) {
       PLOG_ERROR("X11 region capture failed: {}", error);
       return completion(CaptureFailure{"Screenshot failed", error});
     }
-    context.trace->recordEvent("screenCaptureCompleted");
-    PLOG_DEBUG("X11 region capture elapsed: {:.3f}s", secondsSince(started));
-    completion(writeResult(*image, selection.scale, selection.rectInDisplaySpace, context, "Screenshot failed"));
+    completion(std::move(*result));
   });
 }
 
@@ -127,6 +150,7 @@ void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std:
     }
     X11ScreenGrabber grabber(display.get());
     std::optional<PixelBuffer> image = captureComposited(display.get(), grabber, *current, &error);
+    if (image) PLOG_DEBUG("window pixels read through the composite extension");
     if (!image) {
       // Without a compositing manager the window's hidden parts do not exist anywhere: take what
       // is on screen, from the copy the user saw when there is one.

@@ -12,27 +12,58 @@
 
 namespace pictova::x11 {
 
+// A System V shared-memory segment the server writes pixels into. Marked for removal as soon as
+// both sides have it, so it goes away with the last detach even if we crash.
+class X11ScreenGrabber::SharedSegment {
+ public:
+  static std::unique_ptr<SharedSegment> create(Display* display, std::size_t bytes) {
+    std::unique_ptr<SharedSegment> segment(new SharedSegment(display));
+    segment->info_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment->info_.shmid < 0) return nullptr;
+    void* address = shmat(segment->info_.shmid, nullptr, 0);
+    shmctl(segment->info_.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) return nullptr;
+    segment->info_.shmaddr = static_cast<char*>(address);
+    segment->info_.readOnly = False;
+    segment->size_ = bytes;
+    X11ErrorTrap trap(display);
+    XShmAttach(display, &segment->info_);
+    if (trap.failed()) return nullptr;
+    segment->attached_ = true;
+    return segment;
+  }
+
+  ~SharedSegment() {
+    if (attached_) {
+      XShmDetach(display_, &info_);
+      XSync(display_, False);
+    }
+    if (info_.shmaddr) shmdt(info_.shmaddr);
+  }
+  SharedSegment(const SharedSegment&) = delete;
+  SharedSegment& operator=(const SharedSegment&) = delete;
+
+  XShmSegmentInfo* info() { return &info_; }
+  char* data() const { return info_.shmaddr; }
+  std::size_t size() const { return size_; }
+
+ private:
+  explicit SharedSegment(Display* display) : display_(display) {}
+  Display* display_;
+  XShmSegmentInfo info_{};
+  std::size_t size_ = 0;
+  bool attached_ = false;
+};
+
+// One read: the image and, when it came through shared memory, the segment its data lies in.
 struct X11ScreenGrabber::Grab {
-  Display* display = nullptr;
   XImagePtr image;
-  XShmSegmentInfo shm{};
-  bool attached = false;
+  std::unique_ptr<SharedSegment> ownSegment;
+  bool inSharedMemory = false;
 
-  ~Grab() { reset(); }
-
-  void reset() {
-    if (attached) {
-      XShmDetach(display, &shm);
-      XSync(display, False);
-      attached = false;
-    }
-    if (shm.shmaddr) {
-      // The image's data is the segment, not memory XDestroyImage may free.
-      if (image) image->data = nullptr;
-      shmdt(shm.shmaddr);
-    }
-    shm = XShmSegmentInfo{};
-    image.reset();
+  ~Grab() {
+    // The image's data is the segment, not memory XDestroyImage may free.
+    if (inSharedMemory && image) image->data = nullptr;
   }
 };
 
@@ -43,45 +74,76 @@ X11ScreenGrabber::X11ScreenGrabber(Display* display) : display_(display) {
   shmAvailable_ = XShmQueryExtension(display_) && XShmQueryVersion(display_, &major, &minor, &pixmaps);
 }
 
+X11ScreenGrabber::~X11ScreenGrabber() = default;
+
 PixelRect X11ScreenGrabber::rootBounds() const {
   const int screen = DefaultScreen(display_);
   return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
 
+bool X11ScreenGrabber::keepSharedMemory(std::size_t bytes) {
+  if (!shmAvailable_) return false;
+  if (kept_ && kept_->size() >= bytes) return true;
+  kept_.reset();
+  kept_ = SharedSegment::create(display_, bytes);
+  if (!kept_) {
+    PLOG_DEBUG("unable to set up {} bytes of shared memory for captures", bytes);
+    return false;
+  }
+  // Fresh pages cost a fault each on first touch; pay for them now rather than during a grab.
+  std::memset(kept_->data(), 0, kept_->size());
+  return true;
+}
+
+void X11ScreenGrabber::dropSharedMemory() { kept_.reset(); }
+
+namespace {
+
+// A read from a pixmap comes back without channel masks (a pixmap has no visual of its own):
+// they are those of the window the pixmap holds.
+bool withChannelMasks(XImage* image, const Visual* visual) {
+  if (visual && !image->red_mask && !image->green_mask && !image->blue_mask) {
+    image->red_mask = visual->red_mask;
+    image->green_mask = visual->green_mask;
+    image->blue_mask = visual->blue_mask;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool X11ScreenGrabber::read(Drawable drawable, const PixelRect& area, int depth, Visual* visual, Grab& grab,
                             std::string* error) {
-  grab.display = display_;
   if (shmAvailable_) {
-    grab.image.reset(XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &grab.shm,
+    grab.image.reset(XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, nullptr,
                                      static_cast<unsigned>(area.width), static_cast<unsigned>(area.height)));
     if (grab.image) {
-      const std::size_t bytes = static_cast<std::size_t>(grab.image->bytes_per_line) * static_cast<std::size_t>(area.height);
-      grab.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-      if (grab.shm.shmid >= 0) {
-        grab.shm.shmaddr = static_cast<char*>(shmat(grab.shm.shmid, nullptr, 0));
-        // Marked for removal at once: it goes away with the last detach, even if we crash.
-        shmctl(grab.shm.shmid, IPC_RMID, nullptr);
-        if (grab.shm.shmaddr != reinterpret_cast<char*>(-1)) {
-          grab.image->data = grab.shm.shmaddr;
-          grab.shm.readOnly = False;
-          X11ErrorTrap trap(display_);
-          XShmAttach(display_, &grab.shm);
-          if (!trap.failed()) {
-            grab.attached = true;
-            XShmGetImage(display_, drawable, grab.image.get(), area.x, area.y, AllPlanes);
-            if (!trap.failed()) return true;
-          } else {
-            // A remote display cannot share our memory; stop trying.
-            PLOG_DEBUG("shared-memory capture is not available on this display; using XGetImage");
-            shmAvailable_ = false;
-          }
-        } else {
-          grab.shm.shmaddr = nullptr;
-        }
+      const std::size_t bytes =
+          static_cast<std::size_t>(grab.image->bytes_per_line) * static_cast<std::size_t>(area.height);
+      SharedSegment* segment = kept_ && kept_->size() >= bytes ? kept_.get() : nullptr;
+      if (!segment) {
+        grab.ownSegment = SharedSegment::create(display_, bytes);
+        segment = grab.ownSegment.get();
+      }
+      if (segment) {
+        grab.image->data = segment->data();
+        grab.image->obdata = reinterpret_cast<char*>(segment->info());
+        grab.inSharedMemory = true;
+        X11ErrorTrap trap(display_);
+        XShmGetImage(display_, drawable, grab.image.get(), area.x, area.y, AllPlanes);
+        if (!trap.failed()) return withChannelMasks(grab.image.get(), visual);
+      } else {
+        // A remote display cannot share our memory (or the system has none to give): stop trying.
+        PLOG_DEBUG("shared-memory capture is not available; using XGetImage");
+        shmAvailable_ = false;
+        kept_.reset();
       }
     }
     // Fall back to the plain read.
-    grab.reset();
+    if (grab.inSharedMemory && grab.image) grab.image->data = nullptr;
+    grab.inSharedMemory = false;
+    grab.image.reset();
+    grab.ownSegment.reset();
   }
   X11ErrorTrap trap(display_);
   grab.image.reset(XGetImage(display_, drawable, area.x, area.y, static_cast<unsigned>(area.width),
@@ -91,7 +153,7 @@ bool X11ScreenGrabber::read(Drawable drawable, const PixelRect& area, int depth,
     grab.image.reset();
     return false;
   }
-  return true;
+  return withChannelMasks(grab.image.get(), visual);
 }
 
 namespace {
@@ -119,38 +181,57 @@ bool isStandardBGRX(const XImage* image) {
 
 }  // namespace
 
-std::optional<ScreenPixels> X11ScreenGrabber::grabRoot(PixelRect area, std::string* error) {
+bool X11ScreenGrabber::withRootPixels(PixelRect area, const std::function<void(const BGRXPixels&)>& use,
+                                      std::string* error) {
   area = area.intersection(rootBounds());
   if (area.isEmpty()) {
     if (error) *error = "the area lies outside the screen";
-    return std::nullopt;
+    return false;
   }
   const int screen = DefaultScreen(display_);
   Grab grab;
   if (!read(DefaultRootWindow(display_), area, DefaultDepth(display_, screen), DefaultVisual(display_, screen), grab,
             error))
-    return std::nullopt;
+    return false;
+  XImage* image = grab.image.get();
+  if (isStandardBGRX(image)) {
+    use(BGRXPixels{reinterpret_cast<const std::uint8_t*>(image->data), static_cast<std::size_t>(image->bytes_per_line),
+                   area.width, area.height});
+    return true;
+  }
+  // Another visual (16 bits, other channel masks): bring it to B, G, R, X first.
   auto pixels = ScreenPixels::create(area);
   if (!pixels) {
     if (error) *error = "the screen is too large";
-    return std::nullopt;
+    return false;
   }
-  XImage* image = grab.image.get();
-  if (isStandardBGRX(image)) {
-    for (int y = 0; y < area.height; ++y)
-      std::memcpy(pixels->row(y), image->data + static_cast<std::size_t>(y) * image->bytes_per_line, pixels->stride());
-  } else {
-    for (int y = 0; y < area.height; ++y) {
-      std::uint8_t* out = pixels->row(y);
-      for (int x = 0; x < area.width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        out[x * 4 + 0] = channel(p, image->blue_mask);
-        out[x * 4 + 1] = channel(p, image->green_mask);
-        out[x * 4 + 2] = channel(p, image->red_mask);
-        out[x * 4 + 3] = 255;
-      }
+  for (int y = 0; y < area.height; ++y) {
+    std::uint8_t* out = pixels->row(y);
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      out[x * 4 + 0] = channel(p, image->blue_mask);
+      out[x * 4 + 1] = channel(p, image->green_mask);
+      out[x * 4 + 2] = channel(p, image->red_mask);
+      out[x * 4 + 3] = 255;
     }
   }
+  use(BGRXPixels{pixels->data(), pixels->stride(), area.width, area.height});
+  return true;
+}
+
+std::optional<ScreenPixels> X11ScreenGrabber::grabRoot(PixelRect area, std::string* error) {
+  std::optional<ScreenPixels> pixels;
+  const PixelRect clipped = area.intersection(rootBounds());
+  const bool read = withRootPixels(
+      clipped,
+      [&](const BGRXPixels& grabbed) {
+        pixels = ScreenPixels::create(clipped);
+        if (!pixels) return;
+        for (int y = 0; y < grabbed.height; ++y)
+          std::memcpy(pixels->row(y), grabbed.data + static_cast<std::size_t>(y) * grabbed.stride, pixels->stride());
+      },
+      error);
+  if (read && !pixels && error) *error = "the screen is too large";
   return pixels;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CaptureTestSupport.h"
 #include "PrivateDisplay.h"
+#include "capture/x11/X11ScreenAccess.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
@@ -66,14 +67,37 @@ TEST_F(CaptureCommandTest, BadArgumentsAndMissingFoldersFailWithTwo) {
   }
 }
 
-TEST_F(CaptureCommandTest, WithoutAnXDisplayItExplainsHowToRunUnderX11) {
-  const int status = std::system(("env -u DISPLAY WAYLAND_DISPLAY=wayland-0 " PICTOVA_CAPTURE_CLI " -o '" +
-                                  (dir_ / "x.png").string() + "' 2> '" + (dir_ / "err").string() + "'")
-                                     .c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string text = readText(dir_ / "err");
-  EXPECT_NE(text.find("Wayland"), std::string::npos) << text;
-  EXPECT_NE(text.find("X11 session"), std::string::npos) << text;
+TEST_F(CaptureCommandTest, WithoutAnXDisplayItPrintsThePermissionsWindowsText) {
+  struct Case {
+    const char* environment;  // for env(1)
+    const char* display;      // the same for this process: DISPLAY, nullptr to unset
+    const char* wayland;      // WAYLAND_DISPLAY
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"-u DISPLAY WAYLAND_DISPLAY=wayland-0", nullptr, "wayland-0", "Wayland"},
+      {"-u DISPLAY -u WAYLAND_DISPLAY", nullptr, nullptr, "DISPLAY is not set"},
+      {"-u WAYLAND_DISPLAY DISPLAY=:4321", ":4321", nullptr, "cannot be opened"},
+  };
+  const std::string ownDisplay = display_.name();
+  for (const auto& c : cases) {
+    const int status = std::system(("env " + std::string(c.environment) + " " PICTOVA_CAPTURE_CLI " -o '" +
+                                    (dir_ / "x.png").string() + "' 2> '" + (dir_ / "err").string() + "'")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.environment;
+    // What the permissions window would say in the same session.
+    c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    const x11::ScreenAccessCheck check = x11::checkScreenAccess();
+    setenv("DISPLAY", ownDisplay.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(check.granted);
+    const std::string text = readText(dir_ / "err");
+    EXPECT_EQ(text, "pictova capture: " + x11::permissionsText(check) + "\n") << c.environment;
+    EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
+    EXPECT_NE(text.find("X11 session"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.png"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // xdotool as a user would.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <future>
 #include <latch>
 
@@ -280,6 +282,101 @@ TEST_F(CaptureServiceTest, ImageArrivingAfterTheTimeLimitIsDeletedAndTheCallerHe
   for (const auto& entry : std::filesystem::directory_iterator(PrivateFolder::path()))
     if (entry.path().filename().string().starts_with("Pictova-")) ++captures;
   EXPECT_EQ(captures, 0);
+}
+
+std::uint32_t dimmed(std::uint32_t rgb) {
+  auto channel = [&](int shift) {
+    return static_cast<std::uint32_t>(std::lround(((rgb >> shift) & 0xff) * (1 - 0.32))) << shift;
+  };
+  return channel(16) | channel(8) | channel(0);
+}
+
+bool closeTo(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
+      return false;
+  return true;
+}
+
+TEST_F(CaptureServiceTest, WithACompositorTheOverlayDimsTheLiveScreenAndNeverAppearsInTheCapture) {
+  auto options = testing::displayOptions(1280, 800);
+  options.compositor = {"xcompmgr", "-n"};
+  startDisplay(options);
+  const unsigned long window =
+      display_->showWindow({"--pattern", "--override-redirect", "--geometry", "600x400+100+80"});
+  ASSERT_NE(window, 0u);
+
+  Outcome outcome;
+  capture(false, outcome);
+  testing::runMainLoopFor(0.4);  // past the fade-in
+  ASSERT_TRUE(service_->isSelecting());
+  EXPECT_TRUE(log_.linesContaining("screen copy for the overlay").empty()) << "no still copy with a compositor";
+  // The window moves while the overlay is open: the screen under the overlay follows it, dimmed.
+  // A still copy would keep showing the window where it was.
+  input("windowmove " + std::to_string(window) + " 200 100");
+  const PixelRect probe{420, 300, 40, 30};
+  std::vector<std::uint32_t> shown;
+  const auto expectedAt = [&](int i) {
+    return dimmed(testing::patternColor(probe.x - 200 + i % probe.width, probe.y - 100 + i / probe.width));
+  };
+  const bool followed = testing::runMainLoopUntil(
+      [&] {
+        shown = display_->screenPixels(probe);
+        if (shown.size() != static_cast<std::size_t>(probe.width * probe.height)) return false;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+          if (!closeTo(shown[i], expectedAt(static_cast<int>(i)), 2)) return false;
+        return true;
+      },
+      10.0);
+  EXPECT_TRUE(followed) << "screen shows " << std::hex << (shown.empty() ? 0u : shown[0]) << ", dimmed pattern is "
+                        << expectedAt(0);
+
+  input("mousemove 250 130 mousedown 1 sleep 0.05 mousemove 350 200 sleep 0.05 mousemove 450 280 sleep 0.05 "
+        "mouseup 1");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return outcome.completions > 0; }, 20.0));
+  ASSERT_TRUE(outcome.artifact);
+  auto png = readPngFile(outcome.artifact->fileURL);
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->pixels.width(), 200);
+  ASSERT_EQ(png->pixels.height(), 150);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (testing::rgbAt(png->pixels, x, y) != testing::patternColor(50 + x, 30 + y)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "pixels that differ from what the window drew (the overlay's dimming or outline)";
+}
+
+TEST_F(CaptureServiceTest, WithACompositorAWindowCaptureHoldsItsOwnPixelsEvenWhereCoveredAndNoShadow) {
+  auto options = testing::displayOptions(1280, 800, true);
+  options.compositor = {"xcompmgr", "-c"};  // with shadows around windows
+  startDisplay(options);
+  const unsigned long target = display_->showWindow({"--pattern", "--geometry", "400x300+200+150", "--title", "target"});
+  ASSERT_NE(target, 0u);
+  const auto extents = display_->frameExtents(target);
+  ASSERT_TRUE(extents);
+  const auto [left, right, top, bottom] = *extents;
+  // Another window lies over part of the target's content.
+  ASSERT_NE(display_->showWindow({"--color", "ff00ff", "--override-redirect", "--geometry", "200x150+420+300"}), 0u);
+
+  Outcome outcome;
+  capture(true, outcome);
+  testing::runMainLoopFor(0.4);
+  input("mousemove 260 220 sleep 0.1 click 1");
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return outcome.completions > 0; }, 20.0));
+  ASSERT_TRUE(outcome.artifact);
+  auto png = readPngFile(outcome.artifact->fileURL);
+  ASSERT_TRUE(png);
+  // The window and its title bar, no shadow around them.
+  ASSERT_EQ(png->pixels.width(), 400 + left + right);
+  ASSERT_EQ(png->pixels.height(), 300 + top + bottom);
+  int wrong = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (testing::rgbAt(png->pixels, left + x, top + y) != testing::patternColor(x, y)) ++wrong;
+  EXPECT_EQ(wrong, 0) << "pixels of the window's content that differ from what it drew; at its top-left "
+                       << std::hex << testing::rgbAt(png->pixels, left, top) << " for " << testing::patternColor(0, 0)
+                       << ", at the image's centre " << testing::rgbAt(png->pixels, png->pixels.width() / 2,
+                                                                           png->pixels.height() / 2);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "PrivateDisplay.h"
 
 #include <fcntl.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -181,6 +183,18 @@ bool PrivateDisplay::start() {
       return false;
     }
   }
+  if (!options_.compositor.empty()) {
+    compositor_ = spawn(options_.compositor);
+    // A compositing manager owns the screen's _NET_WM_CM_S0 selection once it is running.
+    Display* check = XOpenDisplay(name_.c_str());
+    const Atom selection = XInternAtom(check, "_NET_WM_CM_S0", False);
+    const bool up = compositor_ > 0 && waitFor([&] { return XGetSelectionOwner(check, selection) != None; }, 10.0);
+    XCloseDisplay(check);
+    if (!up) {
+      error_ = options_.compositor.front() + " did not start";
+      return false;
+    }
+  }
   if (!gtkInitialised) {
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -228,8 +242,45 @@ int PrivateDisplay::run(const std::string& command) const {
   return std::system(line.c_str());
 }
 
+std::vector<std::uint32_t> PrivateDisplay::screenPixels(const PixelRect& area) const {
+  std::vector<std::uint32_t> pixels;
+  Display* display = XOpenDisplay(name_.c_str());
+  if (!display) return pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (image) {
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+std::optional<std::array<int, 4>> PrivateDisplay::frameExtents(unsigned long window) const {
+  Display* display = XOpenDisplay(name_.c_str());
+  if (!display) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::array<int, 4>> extents;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      data && count == 4 && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    extents = std::array<int, 4>{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                 static_cast<int>(values[2]), static_cast<int>(values[3])};
+  }
+  if (data) XFree(data);
+  XCloseDisplay(display);
+  return extents;
+}
+
 PrivateDisplay::~PrivateDisplay() {
   for (auto pid : windows_) stop(pid);
+  stop(compositor_);
   stop(windowManager_);
   // GDK cannot let go of a display cleanly and ends the process when its server goes away, so
   // the server stays until the process ends; it was started to die with us.

@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ struct PrivateDisplayOptions {
   int scale = 1;  // GDK_SCALE
   // Monitors to lay out with XRandR (the first is primary); one monitor when empty.
   std::vector<PixelRect> monitors;
+  // A compositing manager to run (program and arguments), none when empty.
+  std::vector<std::string> compositor;
 };
 
 inline PrivateDisplayOptions displayOptions(int width, int height, bool windowManager = false, int scale = 1,
@@ -50,6 +55,11 @@ class PrivateDisplay {
   unsigned long showWindow(const std::vector<std::string>& arguments);
   // Runs a shell command against this display and returns its exit status.
   int run(const std::string& command) const;
+  // What the screen shows in an area (overlays and compositing included), as 0xRRGGBB row by
+  // row; empty when it cannot be read.
+  std::vector<std::uint32_t> screenPixels(const PixelRect& area) const;
+  // The window manager's decorations around a client window: left, right, top, bottom.
+  std::optional<std::array<int, 4>> frameExtents(unsigned long window) const;
 
  private:
   bool start();
@@ -63,6 +73,7 @@ class PrivateDisplay {
   bool ready_ = false;
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
+  pid_t compositor_ = -1;
   std::vector<pid_t> windows_;
   Display* monitorHolder_ = nullptr;  // XRandR monitors live as long as the connection that made them
   // (kept open, like the server, until the process ends)

@@ -4,6 +4,7 @@
 
 #include "capture/CaptureGenerationGate.h"
 #include "capture/CaptureSelection.h"
+#include "capture/OverlayFade.h"
 #include "capture/RegionSelectionView.h"
 #include "capture/ScreenPixels.h"
 #include "capture/SelectableWindow.h"
@@ -88,6 +89,36 @@ TEST(ScreenPixelsTest, CopiesThePartInsideAsOpaqueRGBA) {
   EXPECT_EQ(p[2], 3);
   EXPECT_EQ(p[3], 255);
   EXPECT_FALSE(pixels->copyRGBA({0, 0, 50, 50}));
+
+  // The same part in place: its first pixel is root (102, 51), rows a whole copy apart.
+  const auto view = pixels->view({102, 51, 10, 10});
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->width, 2);
+  EXPECT_EQ(view->height, 2);
+  EXPECT_EQ(view->stride, pixels->stride());
+  EXPECT_EQ(view->data, pixels->row(1) + 2 * 4);
+  EXPECT_FALSE(pixels->view({0, 0, 50, 50}));
+}
+
+TEST(OverlayFadeTest, RisesFromZeroOnTheFirstFrameToOneAfterItsDuration) {
+  OverlayFade fade;
+  EXPECT_EQ(fade.alpha(), 0.0) << "hidden before it starts";
+  fade.start(0.12);
+  struct Frame {
+    double at;
+    double alpha;
+  };
+  // The clock has run for a while before the first frame; the fade counts from that frame.
+  const Frame frames[] = {{500.0, 0.0}, {500.03, 0.25}, {500.06, 0.5}, {500.09, 0.75}, {500.12, 1.0}, {501.0, 1.0}};
+  for (const auto& frame : frames) {
+    EXPECT_NEAR(fade.alphaAt(frame.at), frame.alpha, 1e-9) << frame.at;
+    EXPECT_EQ(fade.finished(), frame.alpha >= 1.0) << frame.at;
+  }
+  fade.start(0.12);  // shown again: from zero again
+  EXPECT_EQ(fade.alpha(), 0.0);
+  EXPECT_EQ(fade.alphaAt(800.0), 0.0);
+  fade.start(0);
+  EXPECT_TRUE(fade.finished()) << "no fade: shown at once";
 }
 
 TEST(SelectableWindowsTest, FiltersClipsPerScreenAndKeepsFrontToBackOrder) {

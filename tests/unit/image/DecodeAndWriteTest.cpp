@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "foundation/PrivateFolder.h"
+#include "image/CapturePngEncoder.h"
 #include "image/ImageDecoder.h"
 #include "image/PngWriter.h"
 #include "support/TestEnvironment.h"
@@ -88,6 +89,63 @@ TEST(CapturePNG, OneTranslucentPixelKeepsTheAlphaChannel) {
   auto result = decodeImage(bytes);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result.image->pixels == source);
+}
+
+// Screen rows (B, G, R, X with a few bytes of padding after each row) holding `expected`.
+std::vector<std::uint8_t> screenRows(const PixelBuffer& expected, std::size_t stride) {
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(expected.height()), 0xee);
+  for (int y = 0; y < expected.height(); ++y)
+    for (int x = 0; x < expected.width(); ++x) {
+      const std::uint8_t* p = expected.pixel(x, y);
+      std::uint8_t* q = rows.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+      q[3] = 0x5a;  // not alpha: ignored
+    }
+  return rows;
+}
+
+TEST(CapturePNG, OneEncoderKeepsGivingExactFilesForScreenRowsAndBuffersOfAnySize) {
+  CapturePngEncoder encoder;
+  ASSERT_TRUE(encoder.reserve(64, 48));
+  struct Case {
+    int width;
+    int height;
+    bool screenRows;
+    bool alpha;
+    double scale;
+  };
+  // Larger than reserved, then smaller again, mixing both inputs: nothing of an earlier image
+  // may leak into a later one.
+  const Case cases[] = {{64, 48, true, false, 1.0}, {90, 70, true, false, 2.0}, {13, 7, false, true, 1.0},
+                        {20, 30, true, false, 1.5}, {31, 17, false, false, 1.0}, {1, 1, true, false, 1.0}};
+  for (const auto& c : cases) {
+    const PixelBuffer expected = patterned(c.width, c.height, c.alpha);
+    std::span<const std::uint8_t> bytes;
+    std::vector<std::uint8_t> rows;
+    if (c.screenRows) {
+      const std::size_t stride = static_cast<std::size_t>(c.width) * 4 + 12;
+      rows = screenRows(expected, stride);
+      bytes = encoder.encode(BGRXPixels{rows.data(), stride, c.width, c.height}, c.scale);
+    } else {
+      bytes = encoder.encode(expected, c.scale);
+    }
+    auto result = decodeImage(bytes);
+    ASSERT_TRUE(result) << result.message << " " << c.width << "x" << c.height;
+    EXPECT_TRUE(result.image->pixels == expected) << c.width << "x" << c.height;
+    EXPECT_DOUBLE_EQ(result.image->scale, c.scale);
+    if (!c.alpha) {
+      EXPECT_EQ(bytes[25], 2) << "opaque: RGB";
+    }
+  }
+  // What the encoder refuses.
+  const std::uint8_t pixel[4] = {};
+  EXPECT_TRUE(encoder.encode(BGRXPixels{pixel, 4, 0, 1}, 1.0).empty());
+  EXPECT_TRUE(encoder.encode(BGRXPixels{pixel, 2, 1, 1}, 1.0).empty()) << "rows shorter than their pixels";
+  EXPECT_TRUE(encoder.encode(BGRXPixels{nullptr, 4, 1, 1}, 1.0).empty());
+  EXPECT_TRUE(encoder.encode(PixelBuffer(), 1.0).empty());
+  EXPECT_FALSE(encoder.reserve(1 << 20, 1 << 20));
 }
 
 TEST(CapturePNG, WritesAPrivateFileInThePrivateFolder) {
