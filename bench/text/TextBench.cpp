@@ -4,7 +4,10 @@
 // command-line program on the same images.
 //
 // Usage: pictova_text_bench FOLDER [--psm N] [--bands N] [--tesseract-invert] [--no-dark-invert]
-//                           [--no-halve] [--repeat N] [--cli] [--only SUBSTRING] [--verbose]
+//                           [--no-halve] [--upscale F] [--no-second-look] [--second-look-scale F]
+//                           [--no-whitelist] [--repeat N] [--cli] [--only SUBSTRING] [--verbose]
+// With --verbose every miss and false positive is printed with what the recogniser read there
+// (and the character boxes when BENCH_BOXES is set).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -86,6 +89,24 @@ double coverage(const Secret& secret, const std::vector<TextRect>& rects) {
   return secret.box.width > 0 ? covered / secret.box.width : 0;
 }
 
+// Prints what the recogniser read inside a rectangle in image points.
+void printReading(const std::vector<TextObservation>& lines, const TextRect& area, double pointsWide, double pointsHigh) {
+  double middle = area.y + area.height / 2;
+  for (const auto& line : lines) {
+    const TextCandidate* candidate = line.topCandidate();
+    if (!candidate) continue;
+    std::size_t from = std::string::npos, to = 0;
+    for (const auto& character : candidate->characters()) {
+      double left = character.box.x * pointsWide, right = character.box.maxX() * pointsWide;
+      double bottom = character.box.y * pointsHigh, top = character.box.maxY() * pointsHigh;
+      if (right < area.x || left > area.maxX() || bottom > middle || top < middle) continue;
+      from = std::min(from, character.begin);
+      to = std::max(to, character.end);
+    }
+    if (from < to) std::printf("      read \"%s\"\n", candidate->string().substr(from, to - from).c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +130,10 @@ int main(int argc, char** argv) {
     else if (a == "--no-dark-invert") options.invertDarkBands = false;
     else if (a == "--dictionaries") options.dictionaries = true;
     else if (a == "--no-halve") options.halveFromScale = 0;
+    else if (a == "--upscale") options.upscale = std::stod(value());
+    else if (a == "--no-second-look") options.secondLook = false;
+    else if (a == "--second-look-scale") options.secondLookScale = std::stod(value());
+    else if (a == "--no-whitelist") options.secondLookWhitelist = false;
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--cli") cli = true;
     else if (a == "--only") only = value();
@@ -154,6 +179,7 @@ int main(int argc, char** argv) {
     auto bitmap = std::make_shared<const PixelBuffer>(std::move(decoded.image->pixels));
 
     TextDetectionResult result;
+    std::vector<TextObservation> lines;
     std::vector<double> times;
     std::vector<double> cpuTimes;
     for (int r = 0; r < repeat + 1; ++r) {
@@ -172,7 +198,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), std::get<TextProcessingError>(observed).description().c_str());
         break;
       }
-      result = detectText(std::get<std::vector<TextObservation>>(observed), {}, bitmap->width(), bitmap->height(), scale);
+      lines = std::move(std::get<std::vector<TextObservation>>(observed));
+      result = detectText(lines, {}, bitmap->width(), bitmap->height(), scale);
       times.push_back(now() - started);
       cpuTimes.push_back(cpuNow() - cpuStarted);
     }
@@ -199,6 +226,37 @@ int main(int argc, char** argv) {
       if (!ok && verbose) {
         std::printf("   missed %-12s %s (covered %.0f%%)\n", secrets[i].rule.c_str(),
                     truth["secrets"][i]["text"].get<std::string>().c_str(), covered * 100);
+        // What the recogniser read there.
+        double pointsWide = bitmap->width() / scale, pointsHigh = bitmap->height() / scale;
+        double middle = secrets[i].box.y + secrets[i].box.height / 2;
+        for (const auto& line : lines) {
+          const TextCandidate* candidate = line.topCandidate();
+          if (!candidate || candidate->characters().empty()) continue;
+          auto box = candidate->boundingBox(0, candidate->string().size());
+          if (!box) continue;
+          TextRect points{box->x * pointsWide, box->y * pointsHigh, box->width * pointsWide, box->height * pointsHigh};
+          if (points.y > middle || points.maxY() < middle || points.maxX() < secrets[i].box.x ||
+              points.x > secrets[i].box.maxX()) {
+            continue;
+          }
+          std::size_t from = std::string::npos, to = 0;
+          for (const auto& character : candidate->characters()) {
+            double left = character.box.x * pointsWide, right = character.box.maxX() * pointsWide;
+            if (right < secrets[i].box.x || left > secrets[i].box.maxX()) continue;
+            from = std::min(from, character.begin);
+            to = std::max(to, character.end);
+          }
+          if (from < to) std::printf("      read \"%s\"\n", candidate->string().substr(from, to - from).c_str());
+          if (from < to && std::getenv("BENCH_BOXES")) {
+            std::printf("      secret x %.1f..%.1f:", secrets[i].box.x, secrets[i].box.maxX());
+            for (const auto& character : candidate->characters()) {
+              if (character.begin < from || character.end > to) continue;
+              std::printf(" %s[%.1f,%.1f]", candidate->string().substr(character.begin, character.end - character.begin).c_str(),
+                          character.box.x * pointsWide, character.box.maxX() * pointsWide);
+            }
+            std::printf("\n");
+          }
+        }
       }
     }
     int falsePositives = 0;
@@ -214,6 +272,7 @@ int main(int argc, char** argv) {
         if (verbose) {
           std::printf("   false %-12s at %.0f,%.0f %.0fx%.0f\n", std::string(detectionRuleInfo(item.rule).name).c_str(),
                       item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+          printReading(lines, item.rect, bitmap->width() / scale, bitmap->height() / scale);
         }
       }
     }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "foundation/GLibMainQueue.h"
@@ -67,6 +69,64 @@ GreyImage makeGrey(const PixelBuffer& bitmap, bool halve) {
   return grey;
 }
 
+// The image resampled by factor with a Catmull-Rom (cubic) filter, separable: rows first.
+GreyImage resampled(const GreyImage& source, double factor) {
+  GreyImage target;
+  target.width = std::max(1, int(std::lround(source.width * factor)));
+  target.height = std::max(1, int(std::lround(source.height * factor)));
+  auto kernel = [](double t) {
+    t = std::abs(t);
+    if (t < 1) return 1.5 * t * t * t - 2.5 * t * t + 1;
+    if (t < 2) return -0.5 * t * t * t + 2.5 * t * t - 4 * t + 2;
+    return 0.0;
+  };
+  struct Taps {
+    int first;
+    float weight[4];
+  };
+  auto taps = [&](int targetSize, int sourceSize) {
+    std::vector<Taps> list(targetSize);
+    double step = double(sourceSize) / targetSize;
+    for (int i = 0; i < targetSize; ++i) {
+      double centre = (i + 0.5) * step - 0.5;
+      int first = int(std::floor(centre)) - 1;
+      list[i].first = first;
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += list[i].weight[k] = float(kernel(centre - (first + k)));
+      for (auto& w : list[i].weight) w = float(w / sum);
+    }
+    return list;
+  };
+  auto columns = taps(target.width, source.width);
+  auto rows = taps(target.height, source.height);
+  // Horizontal pass into floats, then vertical pass into bytes.
+  std::vector<float> wide(static_cast<std::size_t>(target.width) * source.height);
+  for (int y = 0; y < source.height; ++y) {
+    const std::uint8_t* in = source.row(y);
+    float* out = wide.data() + static_cast<std::size_t>(y) * target.width;
+    for (int x = 0; x < target.width; ++x) {
+      const Taps& t = columns[x];
+      float value = 0;
+      for (int k = 0; k < 4; ++k) value += t.weight[k] * in[std::clamp(t.first + k, 0, source.width - 1)];
+      out[x] = value;
+    }
+  }
+  target.pixels.resize(static_cast<std::size_t>(target.width) * target.height);
+  for (int y = 0; y < target.height; ++y) {
+    const Taps& t = rows[y];
+    const float* in[4];
+    for (int k = 0; k < 4; ++k) {
+      in[k] = wide.data() + static_cast<std::size_t>(std::clamp(t.first + k, 0, source.height - 1)) * target.width;
+    }
+    std::uint8_t* out = target.row(y);
+    for (int x = 0; x < target.width; ++x) {
+      float value = t.weight[0] * in[0][x] + t.weight[1] * in[1][x] + t.weight[2] * in[2][x] + t.weight[3] * in[3][x];
+      out[x] = std::uint8_t(std::clamp(std::lround(value), 0l, 255l));
+    }
+  }
+  return target;
+}
+
 // How much is drawn on each row: the number of strong steps between neighbouring pixels.
 std::vector<int> rowActivity(const GreyImage& grey) {
   std::vector<int> activity(grey.height, 0);
@@ -122,59 +182,384 @@ struct CharArray {
   CharArray& operator=(const CharArray&) = delete;
 };
 
-constexpr int kSpaceGapDivisor = 8;
+// Pixel boxes of what the recogniser read, in the coordinates of the image it was given.
+struct PixelBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 
-// Reads the text lines of a recognised band. Boxes are normalised against the whole image.
-std::vector<TextObservation> readLines(tesseract::TessBaseAPI& api, int bandTop, int imageWidth, int imageHeight) {
-  std::vector<TextObservation> lines;
+struct ReadSymbol {
+  std::string text;
+  PixelBox box;
+};
+
+struct ReadWord {
+  PixelBox box;
+  std::vector<ReadSymbol> symbols;
+};
+
+struct ReadLine {
+  std::vector<ReadWord> words;
+};
+
+// The recogniser's own reading of the image it was last given: lines of words of symbols.
+std::vector<ReadLine> readWords(tesseract::TessBaseAPI& api) {
+  std::vector<ReadLine> lines;
   std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
   if (!iterator || iterator->Empty(tesseract::RIL_SYMBOL)) return lines;
-
-  std::string text;
-  std::vector<RecognizedCharacter> characters;
-  auto finishLine = [&] {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (!characters.empty()) {
-      TextObservation observation;
-      observation.candidates.emplace_back(std::move(text), std::move(characters));
-      lines.push_back(std::move(observation));
-    }
-    text.clear();
-    characters.clear();
-  };
-
-  int lineHeight = 0;
-  int previousRight = -1;
   do {
-    if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-      finishLine();
-      int l = 0, t = 0, r = 0, b = 0;
-      lineHeight = iterator->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b) ? b - t : 0;
-      previousRight = -1;
-    } else if (iterator->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) {
-      // The recogniser sometimes splits a word where there is no space at all ("name. domain"
-      // for "name.domain"); a gap narrower than an eighth of the line's height is no space.
-      int l = 0, t = 0, r = 0, b = 0;
-      bool tight = previousRight >= 0 && lineHeight > 0 &&
-                   iterator->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b) &&
-                   (l - previousRight) * kSpaceGapDivisor < lineHeight;
-      if (!tight) text += ' ';
+    PixelBox box;
+    if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.empty()) lines.emplace_back();
+    ReadLine& line = lines.back();
+    if (iterator->IsAtBeginningOf(tesseract::RIL_WORD) || line.words.empty()) {
+      line.words.emplace_back();
+      iterator->BoundingBox(tesseract::RIL_WORD, &line.words.back().box.left, &line.words.back().box.top,
+                            &line.words.back().box.right, &line.words.back().box.bottom);
     }
     CharArray symbol(iterator->GetUTF8Text(tesseract::RIL_SYMBOL));
     if (!symbol.text || !*symbol.text) continue;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    std::size_t begin = text.size();
-    text += symbol.text;
-    if (!iterator->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) continue;
-    previousRight = right;
-    top += bandTop;
-    bottom += bandTop;
-    TextRect box{double(left) / imageWidth, double(imageHeight - bottom) / imageHeight,
-                 double(right - left) / imageWidth, double(bottom - top) / imageHeight};
-    if (box.hasPositiveArea()) characters.push_back({begin, text.size(), box});
+    if (!iterator->BoundingBox(tesseract::RIL_SYMBOL, &box.left, &box.top, &box.right, &box.bottom)) box = {};
+    line.words.back().symbols.push_back({symbol.text, box});
   } while (iterator->Next(tesseract::RIL_SYMBOL));
-  finishLine();
   return lines;
+}
+
+// The recogniser places the characters of a word only roughly (the last ones of a word that ends
+// in punctuation are often squeezed together several pixels short of their glyphs). When the
+// word's ink falls apart into exactly one run of columns per character, those runs are the
+// characters' true extents. image is the grey picture the recogniser read, dark text on light.
+void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int height) {
+  const PixelBox& box = word.box;
+  int left = std::max(0, box.left), right = std::min(width, box.right);
+  int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
+  if (word.symbols.size() < 2 || right - left < 2 || bottom <= top) return;
+  std::vector<int> darkest(right - left, 255);
+  int lightest = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = image + std::size_t(y) * width;
+    for (int x = left; x < right; ++x) {
+      darkest[x - left] = std::min<int>(darkest[x - left], row[x]);
+      lightest = std::max<int>(lightest, row[x]);
+    }
+  }
+  int ink = *std::min_element(darkest.begin(), darkest.end());
+  if (lightest - ink < 48) return;
+  // A column belongs to a glyph when its darkest pixel has at least 40% of the word's contrast.
+  int threshold = lightest - (lightest - ink) * 2 / 5;
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < right - left; ++x) {
+    if (darkest[x] > threshold) continue;
+    if (!runs.empty() && runs.back().second == left + x) {
+      ++runs.back().second;
+    } else {
+      runs.push_back({left + x, left + x + 1});
+    }
+  }
+  auto& symbols = word.symbols;
+  std::size_t count = symbols.size();
+  if (runs.size() != count) {
+    // A word that ends in a full stop or a comma: the stop takes the last narrow run of ink and
+    // the characters before it reach up to the run before.
+    auto stop = [&](const ReadSymbol& symbol) { return symbol.text == "." || symbol.text == ","; };
+    int height = bottom - top;
+    if (count >= 2 && runs.size() >= 2 && stop(symbols.back()) && (runs.back().second - runs.back().first) * 3 <= height) {
+      symbols.back().box.left = runs.back().first;
+      symbols.back().box.right = runs.back().second;
+      PixelBox& before = symbols[count - 2].box;
+      before.right = std::max(before.right, runs[runs.size() - 2].second);
+    }
+    // Whatever else, the word's characters reach from its first ink to its last.
+    symbols.front().box.left = std::min(symbols.front().box.left, runs.front().first);
+    if (!stop(symbols.back())) symbols.back().box.right = std::max(symbols.back().box.right, runs.back().second);
+    return;
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    symbols[i].box.left = runs[i].first;
+    symbols[i].box.right = runs[i].second;
+  }
+}
+
+// How far apart the characters of a line are drawn: the median distance between the centres of
+// neighbouring letters of a word (0: too few letters to tell).
+struct Spacing {
+  double pitch = 0;
+
+  // The widest gap between the ink of two characters of one word; wider is a space. A space
+  // leaves 0.6 of the pitch blank or more (a whole pitch in a monospaced font), a full stop
+  // between letters about a third.
+  double widestLetterGap(int wordHeight) const {
+    if (pitch <= 0) return std::max(2.0, wordHeight / 4.0);
+    return pitch * 0.5;
+  }
+};
+
+Spacing spacingOf(const std::vector<ReadWord>& words) {
+  std::vector<double> steps;
+  for (const auto& word : words) {
+    // Between letters only: digits have one width in most fonts, monospaced or not.
+    for (std::size_t i = 1; i < word.symbols.size(); ++i) {
+      auto letter = [](const ReadSymbol& symbol) {
+        return symbol.text.size() == 1 && std::isalpha(static_cast<unsigned char>(symbol.text[0]));
+      };
+      if (!letter(word.symbols[i - 1]) || !letter(word.symbols[i])) continue;
+      const PixelBox& a = word.symbols[i - 1].box;
+      const PixelBox& b = word.symbols[i].box;
+      steps.push_back((b.left + b.right - a.left - a.right) / 2.0);
+    }
+  }
+  Spacing spacing;
+  if (steps.size() < 8) return spacing;
+  std::sort(steps.begin(), steps.end());
+  spacing.pitch = std::max(0.0, steps[steps.size() / 2]);
+  return spacing;
+}
+
+// The recogniser sometimes splits a word where there is no space at all ("name. domain" for
+// "name.domain"). Whether there is a space is decided on the boxes: the gap between the two words
+// against the spacing of the line's letters (measured once, on the words as read).
+std::vector<bool> spacesBetweenWords(const ReadLine& line) {
+  Spacing spacing = spacingOf(line.words);
+  std::vector<bool> spaces;
+  for (std::size_t i = 1; i < line.words.size(); ++i) {
+    const PixelBox& a = line.words[i - 1].box;
+    const PixelBox& b = line.words[i].box;
+    int gap = b.left - a.right;
+    int height = std::min(a.bottom - a.top, b.bottom - b.top);
+    spaces.push_back(!(gap * 8 < height || gap <= spacing.widestLetterGap(height)));
+  }
+  return spaces;
+}
+
+// Turns a recognised band into observations. Boxes are normalised against the whole image.
+// band is the grey picture of the band as the recogniser read it (bandHeight rows of imageWidth).
+std::vector<TextObservation> observationsOf(std::vector<ReadLine> lines, int bandTop, int imageWidth, int imageHeight) {
+  std::vector<TextObservation> observations;
+  for (auto& line : lines) {
+    auto spaces = spacesBetweenWords(line);
+    std::string text;
+    std::vector<RecognizedCharacter> characters;
+    for (std::size_t w = 0; w < line.words.size(); ++w) {
+      if (w > 0 && spaces[w - 1] && !text.empty()) text += ' ';
+      for (const auto& symbol : line.words[w].symbols) {
+        std::size_t begin = text.size();
+        text += symbol.text;
+        const PixelBox& b = symbol.box;
+        TextRect box{double(b.left) / imageWidth, double(imageHeight - (b.bottom + bandTop)) / imageHeight,
+                     double(b.right - b.left) / imageWidth, double(b.bottom - b.top) / imageHeight};
+        if (box.hasPositiveArea()) characters.push_back({begin, text.size(), box});
+      }
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (characters.empty()) continue;
+    TextObservation observation;
+    observation.candidates.emplace_back(std::move(text), std::move(characters));
+    observations.push_back(std::move(observation));
+  }
+  return observations;
+}
+
+// Words worth a second, closer look: what the redaction rules look for, possibly misread at
+// small sizes (an address with "@", numbers with several separators, long identifiers).
+bool looksSensitive(const ReadWord& word) {
+  std::string text;
+  for (const auto& symbol : word.symbols) text += symbol.text;
+  if (text.find('@') != std::string::npos) return true;
+  int digits = 0, separators = 0, identifier = 0;
+  for (unsigned char c : text) {
+    digits += std::isdigit(c) != 0;
+    separators += c == '.' || c == ':' || c == ',';
+    identifier += std::isalnum(c) || c == '_' || c == '-' || c == '/';
+  }
+  if (digits >= 3 && separators >= 2) return true;
+  return identifier >= 16;
+}
+
+// The box grown sideways over the ink that continues the word: a gap wider than maxGap is a space. The recogniser sometimes drops or splits off the start or end of an
+// address; the second look reads the whole run.
+PixelBox grownOverInk(const PixelBox& box, double maxGap, const std::uint8_t* image, int width, int height) {
+  int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
+  int wordHeight = bottom - top;
+  if (wordHeight <= 0 || box.right <= box.left) return box;
+  auto darkest = [&](int x) {
+    int value = 255;
+    for (int y = top; y < bottom; ++y) value = std::min<int>(value, image[std::size_t(y) * width + x]);
+    return value;
+  };
+  // The contrast of the word itself sets what counts as ink.
+  int lightest = 0, ink = 255;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = std::max(0, box.left); x < std::min(width, box.right); ++x) {
+      lightest = std::max<int>(lightest, image[std::size_t(y) * width + x]);
+      ink = std::min<int>(ink, image[std::size_t(y) * width + x]);
+    }
+  }
+  if (lightest - ink < 48) return box;
+  int threshold = lightest - (lightest - ink) * 2 / 5;
+  PixelBox grown = box;
+  for (int x = box.left - 1, lastInk = box.left; x >= 0 && lastInk - x - 1 <= maxGap; --x) {
+    if (darkest(x) <= threshold) grown.left = lastInk = x;
+  }
+  for (int x = box.right, lastInk = box.right - 1; x < width && x - lastInk - 1 <= maxGap; ++x) {
+    if (darkest(x) <= threshold) {
+      lastInk = x;
+      grown.right = x + 1;
+    }
+  }
+  return grown;
+}
+
+// Characters the second look may read: those of addresses, numbers and identifiers. Brackets,
+// bars and quotes are what small letters are most often mistaken for.
+constexpr const char* kIdentifierCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-:/";
+// A word of hexadecimal groups and colons (an IPv6 address, a MAC address, a time) is read with
+// these only: "l" and "O" in such a word are "1" and "0".
+constexpr const char* kHexGroupCharacters = "0123456789abcdefABCDEF:/";
+
+bool looksLikeHexGroups(const std::string& text) {
+  int colons = 0, strangers = 0;
+  for (unsigned char c : text) {
+    if (c == ':') ++colons;
+    else if (!std::isxdigit(c) && std::string_view("lIiOo|/").find(char(c)) == std::string_view::npos) ++strangers;
+  }
+  return colons >= 2 && strangers == 0 && text.size() >= 6;
+}
+
+std::string textOf(const ReadWord& word) {
+  std::string text;
+  for (const auto& symbol : word.symbols) text += symbol.text;
+  return text;
+}
+
+// Reads the words that look sensitive again, enlarged and at full contrast, one at a time as
+// single lines limited to the characters of addresses and identifiers, and puts the new reading
+// in place of whatever the first pass read there.
+void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
+                             int width, int height, const TesseractOptions& options) {
+  struct Region {
+    std::size_t line;
+    PixelBox box;
+    std::string text;
+  };
+  std::vector<Region> regions;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    Spacing spacing = spacingOf(lines[l].words);
+    for (const auto& word : lines[l].words) {
+      if (word.symbols.empty() || !looksSensitive(word)) continue;
+      // Grown only over gaps clearly narrower than a space: everything in a region is read as
+      // one word.
+      double letterGap = spacing.widestLetterGap(word.box.bottom - word.box.top) * 0.7;
+      PixelBox box = grownOverInk(word.box, letterGap, band, width, height);
+      regions.push_back({l, box, textOf(word)});
+    }
+  }
+  // Regions that overlap (grown over the same ink, or one word split over two lines by the first
+  // pass) are read as one.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < regions.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < regions.size() && !merged; ++j) {
+        PixelBox& a = regions[i].box;
+        const PixelBox& b = regions[j].box;
+        if (a.left >= b.right || b.left >= a.right || a.top >= b.bottom || b.top >= a.bottom) continue;
+        a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+        regions[i].text += regions[j].text;
+        regions.erase(regions.begin() + std::ptrdiff_t(j));
+        merged = true;
+      }
+    }
+  }
+  if (regions.empty()) return;
+
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  const double scale = options.secondLookScale;
+  for (const auto& region : regions) {
+    int wordHeight = region.box.bottom - region.box.top;
+    int margin = std::max(2, wordHeight / 2);
+    int left = std::max(0, region.box.left - margin), right = std::min(width, region.box.right + margin);
+    int top = std::max(0, region.box.top - margin / 2), bottom = std::min(height, region.box.bottom + margin / 2);
+    // The region's own pixels on a margin of paper: neighbouring words and lines stay out.
+    int boxLeft = std::max(0, region.box.left), boxRight = std::min(width, region.box.right);
+    int boxTop = std::max(0, region.box.top), boxBottom = std::min(height, region.box.bottom);
+    if (boxRight <= boxLeft || boxBottom <= boxTop) continue;
+    std::uint8_t paperValue = 0;
+    for (int y = boxTop; y < boxBottom; ++y) {
+      const std::uint8_t* row = band + std::size_t(y) * width;
+      paperValue = std::max(paperValue, *std::max_element(row + boxLeft, row + boxRight));
+    }
+    GreyImage crop;
+    crop.width = right - left;
+    crop.height = bottom - top;
+    crop.pixels.assign(std::size_t(crop.width) * crop.height, paperValue);
+    for (int y = boxTop; y < boxBottom; ++y) {
+      std::copy(band + std::size_t(y) * width + boxLeft, band + std::size_t(y) * width + boxRight,
+                crop.row(y - top) + (boxLeft - left));
+    }
+    // Full contrast: the faint dots and strokes of small light-on-dark text come out black.
+    auto [lowest, highest] = std::minmax_element(crop.pixels.begin(), crop.pixels.end());
+    int ink = *lowest, paper = *highest;
+    if (paper - ink >= 32) {
+      for (auto& value : crop.pixels) {
+        // Stretched, then squared: a half-covered pixel of a thin stroke or a dot counts as ink.
+        int stretched = std::clamp((value - ink) * 255 / (paper - ink), 0, 255);
+        value = std::uint8_t(stretched * stretched / 255);
+      }
+    }
+    GreyImage enlarged = resampled(crop, scale);
+    if (options.secondLookWhitelist) {
+      api.SetVariable("tessedit_char_whitelist",
+                      looksLikeHexGroups(region.text) ? kHexGroupCharacters : kIdentifierCharacters);
+    }
+    api.SetImage(enlarged.pixels.data(), enlarged.width, enlarged.height, 1, enlarged.width);
+    api.SetSourceResolution(int(std::lround(96 * scale)));
+    if (api.Recognize(nullptr) != 0) continue;
+    std::vector<ReadWord> words;
+    for (auto& line : readWords(api)) {
+      for (auto& word : line.words) {
+        if (word.symbols.empty()) continue;
+        auto back = [&](PixelBox& b) {
+          b = {left + int(std::floor(b.left / scale)), top + int(std::floor(b.top / scale)),
+               left + int(std::ceil(b.right / scale)), top + int(std::ceil(b.bottom / scale))};
+        };
+        back(word.box);
+        for (auto& symbol : word.symbols) back(symbol.box);
+        fitSymbolsToInk(word, band, width, height);
+        // The region holds one run of ink without a space in it: a split the recogniser makes
+        // there is no space.
+        if (!words.empty()) {
+          ReadWord& previous = words.back();
+          previous.box = {std::min(previous.box.left, word.box.left), std::min(previous.box.top, word.box.top),
+                          std::max(previous.box.right, word.box.right), std::max(previous.box.bottom, word.box.bottom)};
+          std::move(word.symbols.begin(), word.symbols.end(), std::back_inserter(previous.symbols));
+        } else {
+          words.push_back(std::move(word));
+        }
+      }
+    }
+    if (words.empty()) continue;
+    // Whatever the first pass read inside the region (on any line) gives way to the new reading.
+    auto inside = [&](const PixelBox& b) {
+      int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+      return cx >= region.box.left && cx < region.box.right && cy >= region.box.top && cy < region.box.bottom;
+    };
+    for (auto& line : lines) {
+      for (auto& word : line.words) {
+        if (std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return inside(symbol.box); }) == 0) continue;
+        if (word.symbols.empty()) continue;
+        word.box = word.symbols.front().box;
+        for (const auto& symbol : word.symbols) {
+          word.box = {std::min(word.box.left, symbol.box.left), std::min(word.box.top, symbol.box.top),
+                      std::max(word.box.right, symbol.box.right), std::max(word.box.bottom, symbol.box.bottom)};
+        }
+      }
+      std::erase_if(line.words, [](const ReadWord& word) { return word.symbols.empty(); });
+    }
+    auto& target = lines[region.line].words;
+    for (auto& word : words) target.push_back(std::move(word));
+    std::stable_sort(target.begin(), target.end(),
+                     [](const ReadWord& a, const ReadWord& b) { return a.box.left < b.box.left; });
+  }
+  api.SetVariable("tessedit_char_whitelist", "");
+  api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options.pageSegmentationMode));
 }
 
 }  // namespace
@@ -286,6 +671,7 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
   // Preparing the grey image and the cuts is itself work for a worker.
   pool_->run([job, halve, bands, pool = pool_, engines = engines_]() mutable {
     job->grey = makeGrey(*job->bitmap, halve);
+    if (engines->options.upscale > 1.0) job->grey = resampled(job->grey, engines->options.upscale);
     job->cuts = bandCuts(job->grey, bands);
     int count = int(job->cuts.size()) - 1;
     job->bandLines.resize(count);
@@ -306,11 +692,18 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
             data = inverted.data();
           }
           engine->SetImage(data, grey.width, bottom - top, 1, grey.width);
-          engine->SetSourceResolution(96);
+          engine->SetSourceResolution(int(std::lround(96 * std::max(1.0, engines->options.upscale))));
           if (engine->Recognize(nullptr) != 0) {
             error = "the recogniser could not read the image";
           } else {
-            job->bandLines[band] = readLines(*engine, top, grey.width, grey.height);
+            auto lines = readWords(*engine);
+            for (auto& line : lines) {
+              for (auto& word : line.words) fitSymbolsToInk(word, data, grey.width, bottom - top);
+            }
+            if (engines->options.secondLook) {
+              readSensitiveWordsAgain(*engine, lines, data, grey.width, bottom - top, engines->options);
+            }
+            job->bandLines[band] = observationsOf(std::move(lines), top, grey.width, grey.height);
           }
           engines->release(std::move(engine));
         }

@@ -32,6 +32,14 @@ struct TesseractOptions {
   int bands = 0;
   // A bitmap with this many pixels per point or more is recognised at half size.
   double halveFromScale = 2.0;
+  // The grey image is enlarged by this factor before recognition (1 = as captured).
+  double upscale = 1.0;
+  // Words that look like what the redaction rules find (an "@", numbers with separators, long
+  // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
+  // the characters of addresses and identifiers. Small text is misread far more often than large.
+  bool secondLook = true;
+  double secondLookScale = 2.0;
+  bool secondLookWhitelist = true;
   // Language data name; the recognition data is found where Tesseract looks by default
   // (TESSDATA_PREFIX or the system folder).
   std::string language = "eng";

@@ -87,6 +87,36 @@ TEST(TesseractTextProviderTest, FindsEverySensitiveStringInLightAndDarkThemes) {
   }
 }
 
+// Small interface text is where the recogniser slips: stops and underscores dropped or split
+// off, boxes of the last characters before a comma squeezed short. Every sensitive string must
+// still be covered across its whole width.
+TEST(TesseractTextProviderTest, CoversSensitiveStringsInSmallTextAcrossTheirWidth) {
+  const std::vector<std::string> secrets{"samuel_tanaka@studio.design", "pierre.lopez@corp.example.org",
+                                         "4075 6114 9085 7575", "sk_live_JHqv2OvMDWSTf3YTdWWZnPevyiceVvFnKvg"};
+  const std::vector<std::string> text{
+      "Card on file: " + secrets[2] + ", billing contact " + secrets[0] + ".",
+      "From " + secrets[1] + " to the design team, please confirm before Friday",
+      "report tests " + secrets[3] + " release summary project backup",
+  };
+  TesseractTextProvider provider;
+  for (bool dark : {false, true}) {
+    auto rendered = renderText({text, 11, dark, 900}, secrets);
+    int width = rendered.bitmap.width();
+    int height = rendered.bitmap.height();
+    auto result = detectText(recognise(provider, std::move(rendered.bitmap)), {}, width, height, 1);
+    for (const auto& secret : secrets) {
+      const TextRect& drawn = rendered.boxes.at(secret);
+      double covered = 0;
+      for (const auto& rect : result.sensitiveRects()) {
+        double middle = drawn.y + drawn.height / 2;
+        if (rect.y > middle || rect.maxY() < middle) continue;
+        covered += std::max(0.0, std::min(rect.maxX(), drawn.maxX()) - std::max(rect.x, drawn.x));
+      }
+      EXPECT_GE(covered / drawn.width, 0.95) << secret << (dark ? " dark" : " light");
+    }
+  }
+}
+
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
   std::vector<std::string> many;
   for (int i = 0; i < 24; ++i) {
