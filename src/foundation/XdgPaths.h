@@ -4,7 +4,7 @@
 
 namespace pictova::xdg {
 
-// The XDG base folders, each falling back as the XDG specification says when its variable is
+// The XDG base folders, each falling back to the freedesktop.org default when its variable is
 // unset or not absolute.
 std::filesystem::path home();
 std::filesystem::path configHome();
