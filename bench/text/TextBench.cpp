@@ -185,15 +185,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat + 1; ++r) {
       double started = now();
       double cpuStarted = cpuNow();
-      struct AtScale : TextObservationProvider {
-        TesseractTextProvider& p;
-        double s;
-        AtScale(TesseractTextProvider& provider, double scale) : p(provider), s(scale) {}
-        void observe(std::shared_ptr<const PixelBuffer> b, TextObservationCompletion c) override {
-          p.observeAtScale(std::move(b), s, std::move(c));
-        }
-      } atScale(provider, scale);
-      auto observed = observeAndWait(atScale, bitmap);
+      auto observed = observeAndWait(provider, bitmap, scale);
       if (!std::holds_alternative<std::vector<TextObservation>>(observed)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), std::get<TextProcessingError>(observed).description().c_str());
         break;

@@ -65,15 +65,7 @@ int runTextCommand(int argc, char** argv) {
 
   TesseractTextProvider provider;
   // The provider works on its own threads; this one only waits for the answer.
-  struct Waiter : TextObservationProvider {
-    TextObservationProvider& inner;
-    double scale;
-    Waiter(TextObservationProvider& p, double s) : inner(p), scale(s) {}
-    void observe(std::shared_ptr<const PixelBuffer> b, TextObservationCompletion c) override {
-      inner.observeAtScale(std::move(b), scale, std::move(c));
-    }
-  } atScale(provider, scale);
-  TextObservationResult result = observeAndWait(atScale, bitmap);
+  TextObservationResult result = observeAndWait(provider, bitmap, scale);
   if (auto* error = std::get_if<TextProcessingError>(&result)) {
     std::fprintf(stderr, "pictova text: %s\n", error->description().c_str());
     return 1;

@@ -6,14 +6,15 @@
 
 namespace pictova {
 
-TextObservationResult observeAndWait(TextObservationProvider& provider, std::shared_ptr<const PixelBuffer> bitmap) {
+TextObservationResult observeAndWait(TextObservationProvider& provider, std::shared_ptr<const PixelBuffer> bitmap,
+                                     double pixelsPerPoint) {
   struct Wait {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<TextObservationResult> result;
   };
   auto wait = std::make_shared<Wait>();
-  provider.observe(std::move(bitmap), [wait](TextObservationResult result) {
+  provider.observeAtScale(std::move(bitmap), pixelsPerPoint, [wait](TextObservationResult result) {
     std::lock_guard lock(wait->mutex);
     wait->result = std::move(result);
     wait->done.notify_all();

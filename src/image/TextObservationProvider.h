@@ -32,6 +32,7 @@ class TextObservationProvider {
 };
 
 // Runs a provider and waits for its answer on the calling thread (a worker, the command line).
-TextObservationResult observeAndWait(TextObservationProvider& provider, std::shared_ptr<const PixelBuffer> bitmap);
+TextObservationResult observeAndWait(TextObservationProvider& provider, std::shared_ptr<const PixelBuffer> bitmap,
+                                     double pixelsPerPoint = 1);
 
 }  // namespace pictova
