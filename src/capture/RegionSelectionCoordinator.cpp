@@ -76,16 +76,7 @@ void RegionSelectionCoordinator::deliver(RegionSelectionResult result) {
 
 void RegionSelectionCoordinator::closeOverlays() {
   isActive_ = false;
-  for (auto& window : windows_) window->close();
-  for (auto& window : windows_) retiredWindows_.push_back(std::move(window));
-  for (auto& view : views_) retiredViews_.push_back(std::move(view));
-  windows_.clear();
-  views_.clear();
-  if (retiredWindows_.empty() && retiredViews_.empty()) return;
-  queue_.post(guard_.wrap([this] {
-    retiredWindows_.clear();
-    retiredViews_.clear();
-  }));
+  retired_.retire(windows_, views_, queue_);
 }
 
 }  // namespace pictova

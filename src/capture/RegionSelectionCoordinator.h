@@ -6,6 +6,7 @@
 
 #include "capture/RegionSelectionResult.h"
 #include "capture/RegionSelectionView.h"
+#include "capture/RetiredOverlays.h"
 #include "capture/SelectionOverlay.h"
 #include "foundation/MainQueue.h"
 #include "foundation/WeakGuard.h"
@@ -38,10 +39,7 @@ class RegionSelectionCoordinator {
   std::vector<CaptureScreen> screens_;
   std::vector<std::unique_ptr<RegionSelectionView>> views_;
   std::vector<std::unique_ptr<SelectionOverlayWindow>> windows_;
-  // Closed windows and their views live until the next turn of the main queue, because a view's
-  // report arrives from inside its window's event handling.
-  std::vector<std::unique_ptr<SelectionOverlayWindow>> retiredWindows_;
-  std::vector<std::unique_ptr<RegionSelectionView>> retiredViews_;
+  RetiredOverlays<RegionSelectionView> retired_;
   std::function<void(RegionSelectionResult)> completion_;
   std::function<void()> selectionEnded_;
   bool isActive_ = false;

@@ -100,16 +100,7 @@ void WindowSelectionCoordinator::deliver(std::optional<SelectableWindow> window)
 void WindowSelectionCoordinator::closeOverlays() {
   isActive_ = false;
   for (auto& view : views_) view->isSelecting = false;
-  for (auto& window : windows_) window->close();
-  for (auto& window : windows_) retiredWindows_.push_back(std::move(window));
-  for (auto& view : views_) retiredViews_.push_back(std::move(view));
-  windows_.clear();
-  views_.clear();
-  if (retiredWindows_.empty() && retiredViews_.empty()) return;
-  queue_.post(guard_.wrap([this] {
-    retiredWindows_.clear();
-    retiredViews_.clear();
-  }));
+  retired_.retire(windows_, views_, queue_);
 }
 
 }  // namespace pictova

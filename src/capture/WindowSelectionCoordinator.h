@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/RetiredOverlays.h"
 #include "capture/SelectableWindow.h"
 #include "capture/SelectionOverlay.h"
 #include "capture/WindowSelectionView.h"
@@ -48,8 +49,7 @@ class WindowSelectionCoordinator {
   std::vector<SelectableWindow> selectableWindows_;
   std::vector<std::unique_ptr<WindowSelectionView>> views_;
   std::vector<std::unique_ptr<SelectionOverlayWindow>> windows_;
-  std::vector<std::unique_ptr<SelectionOverlayWindow>> retiredWindows_;
-  std::vector<std::unique_ptr<WindowSelectionView>> retiredViews_;
+  RetiredOverlays<WindowSelectionView> retired_;
   std::function<void(std::optional<SelectableWindow>)> completion_;
   std::function<void()> selectionEnded_;
   std::optional<std::uint32_t> hoveredWindowID_;
