@@ -270,7 +270,7 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
     for (auto& s : run->secrets) {
       double x = s["x"], y = s["y"], w = s["width"], h = s["height"];
       // CSS pixels of the zoomed page are image points; flip to the bottom-left origin.
-      truth["secrets"].push_back({{"rule", s["rule"]}, {"text", s["text"]}, {"x", x}, {"y", pointsHigh - y - h},
+      truth["secrets"].push_back({{"rule", s["rule"]}, {"text", s["text"]}, {"after", s.value("after", std::string())}, {"x", x}, {"y", pointsHigh - y - h},
                                   {"width", w}, {"height", h}});
     }
     std::ofstream(run->folder / (fixture.name + ".json")) << truth.dump(1);
@@ -303,7 +303,8 @@ gboolean collect(gpointer data) {
   // Only strings drawn completely inside the window count.
   const char* script =
       "JSON.stringify(Array.from(document.querySelectorAll('.s')).map(e => { const r = e.getBoundingClientRect();"
-      " return {rule: e.dataset.rule, text: e.textContent, x: r.left, y: r.top, width: r.width, height: r.height}; })"
+      " const next = e.nextSibling ? e.nextSibling.textContent.slice(0, 2) : '';"
+      " return {rule: e.dataset.rule, text: e.textContent, after: next, x: r.left, y: r.top, width: r.width, height: r.height}; })"
       ".filter(r => r.width > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= window.innerWidth &&"
       " r.y + r.height <= window.innerHeight))";
   webkit_web_view_evaluate_javascript(run->view, script, -1, nullptr, nullptr, nullptr, scriptDone, run);

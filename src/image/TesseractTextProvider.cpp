@@ -139,24 +139,46 @@ std::vector<int> rowActivity(const GreyImage& grey) {
   return activity;
 }
 
-// Row indices where the image is cut into bands: near even splits, on the quietest row close by
-// so that a cut rarely goes through a line of text.
+// Row indices where the image is cut into bands: near even splits, in the middle of the widest
+// blank gap close by, so that a cut does not go through a line of text or the tails and
+// underscores below it. Where there is no blank row near, the quietest row is taken.
 std::vector<int> bandCuts(const GreyImage& grey, int bands) {
   std::vector<int> cuts{0};
-  if (bands > 1 && grey.height >= 64 * bands) {
+  constexpr int kShortestBand = 32;
+  if (bands > 1 && grey.height >= 2 * kShortestBand * bands) {
     auto activity = rowActivity(grey);
-    int reach = grey.height / (4 * bands);
+    int reach = grey.height / (3 * bands);
     for (int i = 1; i < bands; ++i) {
       int target = grey.height * i / bands;
-      int best = target;
-      for (int distance = 0; distance <= reach; ++distance) {
-        for (int candidate : {target - distance, target + distance}) {
-          if (candidate <= cuts.back() || candidate >= grey.height) continue;
-          if (activity[candidate] < activity[best]) best = candidate;
+      int low = std::max(cuts.back() + kShortestBand, target - reach);
+      int high = std::min(grey.height - kShortestBand, target + reach);
+      if (low >= high) continue;
+      int best = -1, bestLength = 0, bestDistance = 0;
+      for (int y = low; y < high;) {
+        if (activity[y] != 0) {
+          ++y;
+          continue;
         }
-        if (activity[best] == 0) break;
+        int end = y;
+        while (end < grey.height && activity[end] == 0) ++end;
+        int begin = y;
+        while (begin > 0 && activity[begin - 1] == 0) --begin;
+        int middle = std::clamp((begin + end) / 2, low, high - 1);
+        int length = end - begin, distance = std::abs(middle - target);
+        if (length > bestLength || (length == bestLength && distance < bestDistance)) {
+          best = middle;
+          bestLength = length;
+          bestDistance = distance;
+        }
+        y = end;
       }
-      if (best > cuts.back()) cuts.push_back(best);
+      if (best < 0) {
+        best = low;
+        for (int y = low; y < high; ++y) {
+          if (activity[y] < activity[best] || (activity[y] == activity[best] && std::abs(y - target) < std::abs(best - target))) best = y;
+        }
+      }
+      cuts.push_back(best);
     }
   }
   cuts.push_back(grey.height);
@@ -206,21 +228,77 @@ std::vector<ReadLine> readWords(tesseract::TessBaseAPI& api) {
   std::vector<ReadLine> lines;
   std::unique_ptr<tesseract::ResultIterator> iterator(api.GetIterator());
   if (!iterator || iterator->Empty(tesseract::RIL_SYMBOL)) return lines;
+  // Walked in the order the recogniser stored the text (left to right), through the base
+  // classes: the reading-order versions of these calls rework the whole line's order on every
+  // step, which cost more than a tenth of the recognition time on a page full of text.
+  auto& walker = static_cast<tesseract::LTRResultIterator&>(*iterator);
   do {
     PixelBox box;
-    if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.empty()) lines.emplace_back();
+    if (walker.PageIterator::IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.empty()) lines.emplace_back();
     ReadLine& line = lines.back();
-    if (iterator->IsAtBeginningOf(tesseract::RIL_WORD) || line.words.empty()) {
+    if (walker.PageIterator::IsAtBeginningOf(tesseract::RIL_WORD) || line.words.empty()) {
       line.words.emplace_back();
-      iterator->BoundingBox(tesseract::RIL_WORD, &line.words.back().box.left, &line.words.back().box.top,
+      walker.BoundingBox(tesseract::RIL_WORD, &line.words.back().box.left, &line.words.back().box.top,
                             &line.words.back().box.right, &line.words.back().box.bottom);
     }
-    CharArray symbol(iterator->GetUTF8Text(tesseract::RIL_SYMBOL));
+    CharArray symbol(walker.LTRResultIterator::GetUTF8Text(tesseract::RIL_SYMBOL));
     if (!symbol.text || !*symbol.text) continue;
-    if (!iterator->BoundingBox(tesseract::RIL_SYMBOL, &box.left, &box.top, &box.right, &box.bottom)) box = {};
+    if (!walker.BoundingBox(tesseract::RIL_SYMBOL, &box.left, &box.top, &box.right, &box.bottom)) box = {};
     line.words.back().symbols.push_back({symbol.text, box});
-  } while (iterator->Next(tesseract::RIL_SYMBOL));
+  } while (walker.PageIterator::Next(tesseract::RIL_SYMBOL));
   return lines;
+}
+
+// What a narrow run of ink between two characters is: a full stop (ink only low on the line), a
+// colon (a low dot and one above it), or neither (0).
+char stopOf(std::pair<int, int> run, const std::uint8_t* image, int width, int top, int bottom, int threshold) {
+  int height = bottom - top;
+  if ((run.second - run.first) * 3 > height) return 0;
+  std::vector<bool> inked(height, false);
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = image + std::size_t(y) * width;
+    for (int x = run.first; x < run.second && !inked[y - top]; ++x) inked[y - top] = row[x] <= threshold;
+  }
+  // Groups of inked rows, top down.
+  std::vector<std::pair<int, int>> groups;
+  for (int y = 0; y < height; ++y) {
+    if (!inked[y]) continue;
+    if (!groups.empty() && groups.back().second == y) ++groups.back().second;
+    else groups.push_back({y, y + 1});
+  }
+  auto low = [&](std::pair<int, int> group) { return group.first * 5 >= height * 3; };
+  auto dotSized = [&](std::pair<int, int> group) { return (group.second - group.first) * 3 <= height; };
+  if (groups.size() == 1 && low(groups[0]) && dotSized(groups[0])) return '.';
+  if (groups.size() == 2 && low(groups[1]) && dotSized(groups[0]) && dotSized(groups[1]) && groups[0].first * 5 >= height) {
+    return ':';
+  }
+  return 0;
+}
+
+// Small light-on-dark text loses faint full stops and colons ("164.113.39241"). When the word's
+// ink has one run more than the recogniser read characters, and that run, between two letters or
+// digits, is shaped like a full stop or a colon, the stop is put back. Returns where (0: nowhere).
+std::size_t insertLostStop(ReadWord& word, const std::vector<std::pair<int, int>>& runs, const std::uint8_t* image, int width,
+                    int top, int bottom, int threshold) {
+  auto& symbols = word.symbols;
+  std::size_t found = 0;
+  char stop = 0;
+  for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
+    if (char c = stopOf(runs[k], image, width, top, bottom, threshold)) {
+      if (stop) return 0;  // more than one: no telling which was lost
+      stop = c;
+      found = k;
+    }
+  }
+  if (!stop) return 0;
+  auto alnum = [](const ReadSymbol& symbol) {
+    return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
+  };
+  // symbols[found - 1] and symbols[found] are the characters on either side of the lost stop.
+  if (!alnum(symbols[found - 1]) || !alnum(symbols[found])) return 0;
+  PixelBox box{runs[found].first, top, runs[found].second, bottom};
+  symbols.insert(symbols.begin() + std::ptrdiff_t(found), ReadSymbol{std::string(1, stop), box});
+  return found;
 }
 
 // The recogniser places the characters of a word only roughly (the last ones of a word that ends
@@ -255,8 +333,24 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
     }
   }
   auto& symbols = word.symbols;
+  // Runs and characters pair up only when each run lies on (or next to) the recogniser's own box
+  // of its character: two glyphs that touch make one run, and with a character lost as well the
+  // counts agree by chance.
+  auto pairsUp = [&] {
+    int slack = std::max(2, (bottom - top) / 4);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const PixelBox& b = symbols[i].box;
+      if (runs[i].first >= b.right + slack || runs[i].second <= b.left - slack) return false;
+    }
+    return true;
+  };
+  if (runs.size() == symbols.size() + 1) {
+    if (std::size_t at = insertLostStop(word, runs, image, width, top, bottom, threshold); at && !pairsUp()) {
+      symbols.erase(symbols.begin() + std::ptrdiff_t(at));
+    }
+  }
   std::size_t count = symbols.size();
-  if (runs.size() != count) {
+  if (runs.size() != count || !pairsUp()) {
     // A word that ends in a full stop or a comma: the stop takes the last narrow run of ink and
     // the characters before it reach up to the run before.
     auto stop = [&](const ReadSymbol& symbol) { return symbol.text == "." || symbol.text == ","; };
@@ -279,49 +373,130 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
 }
 
 // How far apart the characters of a line are drawn: the median distance between the centres of
-// neighbouring letters of a word (0: too few letters to tell).
+// neighbouring letters of a word (0: too few letters to tell), and whether every character has
+// the same width (a monospaced font, as in terminals and code).
 struct Spacing {
   double pitch = 0;
+  bool monospaced = false;
 
-  // The widest gap between the ink of two characters of one word; wider is a space. A space
-  // leaves 0.6 of the pitch blank or more (a whole pitch in a monospaced font), a full stop
-  // between letters about a third.
+  // The widest gap between the ink of two characters of one word; wider is a space. In a
+  // proportional font a space leaves 0.6 of the pitch blank or more, a full stop between letters
+  // about a third. In a monospaced font every character fills a whole cell: two colons or a
+  // narrow "j" and "1" leave up to 0.8 of the pitch blank, a space more than a whole pitch.
   double widestLetterGap(int wordHeight) const {
     if (pitch <= 0) return std::max(2.0, wordHeight / 4.0);
-    return pitch * 0.5;
+    return pitch * (monospaced ? 0.9 : 0.5);
+  }
+
+  // How far the ink of a word may be followed over blank columns without crossing a space.
+  double widestGapInsideWord(int wordHeight) const {
+    if (pitch <= 0) return std::max(2.0, wordHeight / 4.0) * 0.7;
+    return pitch * (monospaced ? 0.85 : 0.4);
   }
 };
 
 Spacing spacingOf(const std::vector<ReadWord>& words) {
-  std::vector<double> steps;
+  std::vector<double> letterSteps, steps;
   for (const auto& word : words) {
-    // Between letters only: digits have one width in most fonts, monospaced or not.
     for (std::size_t i = 1; i < word.symbols.size(); ++i) {
+      const PixelBox& a = word.symbols[i - 1].box;
+      const PixelBox& b = word.symbols[i].box;
+      double step = (b.left + b.right - a.left - a.right) / 2.0;
+      steps.push_back(step);
+      // The pitch is measured between letters only: digits have one width in most fonts,
+      // monospaced or not.
       auto letter = [](const ReadSymbol& symbol) {
         return symbol.text.size() == 1 && std::isalpha(static_cast<unsigned char>(symbol.text[0]));
       };
-      if (!letter(word.symbols[i - 1]) || !letter(word.symbols[i])) continue;
-      const PixelBox& a = word.symbols[i - 1].box;
-      const PixelBox& b = word.symbols[i].box;
-      steps.push_back((b.left + b.right - a.left - a.right) / 2.0);
+      if (letter(word.symbols[i - 1]) && letter(word.symbols[i])) letterSteps.push_back(step);
     }
   }
   Spacing spacing;
-  if (steps.size() < 8) return spacing;
-  std::sort(steps.begin(), steps.end());
-  spacing.pitch = std::max(0.0, steps[steps.size() / 2]);
+  if (letterSteps.size() < 8) return spacing;
+  std::sort(letterSteps.begin(), letterSteps.end());
+  spacing.pitch = std::max(0.0, letterSteps[letterSteps.size() / 2]);
+  // Monospaced: nearly all neighbours, punctuation included, one pitch apart (a proportional font
+  // puts "il" at half the distance of "mw").
+  if (spacing.pitch >= 3 && steps.size() >= 12) {
+    auto even = std::count_if(steps.begin(), steps.end(),
+                              [&](double step) { return std::abs(step - spacing.pitch) <= std::max(1.0, spacing.pitch * 0.12); });
+    spacing.monospaced = even * 10 >= long(steps.size()) * 9;
+  }
   return spacing;
+}
+
+// The distance between the character cells of a word set in a monospaced font, or 0 when the
+// word is not one (or too short to tell). Only words with letters count: most proportional fonts
+// give digits one width too.
+double monospacedPitch(const ReadWord& word) {
+  const auto& symbols = word.symbols;
+  if (symbols.size() < 6) return 0;
+  int letters = 0;
+  std::vector<double> steps;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    letters += symbols[i].text.size() == 1 && std::isalpha(static_cast<unsigned char>(symbols[i].text[0]));
+    if (i == 0) continue;
+    const PixelBox& a = symbols[i - 1].box;
+    const PixelBox& b = symbols[i].box;
+    steps.push_back((b.left + b.right - a.left - a.right) / 2.0);
+  }
+  if (letters < 3) return 0;
+  std::vector<double> sorted = steps;
+  std::sort(sorted.begin(), sorted.end());
+  double pitch = sorted[sorted.size() / 2];
+  if (pitch < 3) return 0;
+  for (double step : steps) {
+    if (std::abs(step - pitch) > std::max(1.0, pitch * 0.12)) return 0;
+  }
+  return pitch;
+}
+
+// The spacing of every line. A line with too few letters to tell ("$ ssh deploy@10.1.2.3") takes
+// the spacing of the band's other lines of about the same height: one font, most likely.
+std::vector<Spacing> spacingsOf(const std::vector<ReadLine>& lines) {
+  auto heightOf = [](const ReadLine& line) {
+    std::vector<int> heights;
+    for (const auto& word : line.words) heights.push_back(word.box.bottom - word.box.top);
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+  };
+  std::vector<Spacing> spacings;
+  std::vector<int> heights;
+  for (const auto& line : lines) {
+    spacings.push_back(spacingOf(line.words));
+    heights.push_back(heightOf(line));
+  }
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    if (spacings[l].pitch > 0 || heights[l] <= 0) continue;
+    std::vector<ReadWord> alike;
+    for (std::size_t other = 0; other < lines.size(); ++other) {
+      if (other == l || std::abs(heights[other] - heights[l]) * 4 > heights[l]) continue;
+      alike.insert(alike.end(), lines[other].words.begin(), lines[other].words.end());
+    }
+    spacings[l] = spacingOf(alike);
+  }
+  return spacings;
 }
 
 // The recogniser sometimes splits a word where there is no space at all ("name. domain" for
 // "name.domain"). Whether there is a space is decided on the boxes: the gap between the two words
 // against the spacing of the line's letters (measured once, on the words as read).
-std::vector<bool> spacesBetweenWords(const ReadLine& line) {
-  Spacing spacing = spacingOf(line.words);
+std::vector<bool> spacesBetweenWords(const ReadLine& line, const Spacing& spacing) {
   std::vector<bool> spaces;
   for (std::size_t i = 1; i < line.words.size(); ++i) {
     const PixelBox& a = line.words[i - 1].box;
     const PixelBox& b = line.words[i].box;
+    // Next to a word in a monospaced font (a key in a table of proportional text) the cells
+    // decide: the next character one cell on is no space, two cells on is one.
+    double pitch = monospacedPitch(line.words[i - 1]);
+    if (pitch <= 0) pitch = monospacedPitch(line.words[i]);
+    if (pitch > 0 && !line.words[i - 1].symbols.empty() && !line.words[i].symbols.empty()) {
+      const PixelBox& last = line.words[i - 1].symbols.back().box;
+      const PixelBox& first = line.words[i].symbols.front().box;
+      spaces.push_back((first.left + first.right - last.left - last.right) / 2.0 >= pitch * 1.5);
+      continue;
+    }
     int gap = b.left - a.right;
     int height = std::min(a.bottom - a.top, b.bottom - b.top);
     spaces.push_back(!(gap * 8 < height || gap <= spacing.widestLetterGap(height)));
@@ -333,8 +508,10 @@ std::vector<bool> spacesBetweenWords(const ReadLine& line) {
 // band is the grey picture of the band as the recogniser read it (bandHeight rows of imageWidth).
 std::vector<TextObservation> observationsOf(std::vector<ReadLine> lines, int bandTop, int imageWidth, int imageHeight) {
   std::vector<TextObservation> observations;
-  for (auto& line : lines) {
-    auto spaces = spacesBetweenWords(line);
+  auto spacings = spacingsOf(lines);
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    auto& line = lines[l];
+    auto spaces = spacesBetweenWords(line, spacings[l]);
     std::string text;
     std::vector<RecognizedCharacter> characters;
     for (std::size_t w = 0; w < line.words.size(); ++w) {
@@ -410,24 +587,131 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, const std::uint8_t* im
 // Characters the second look may read: those of addresses, numbers and identifiers. Brackets,
 // bars and quotes are what small letters are most often mistaken for.
 constexpr const char* kIdentifierCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-:/";
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._%+-:/";
 // A word of hexadecimal groups and colons (an IPv6 address, a MAC address, a time) is read with
 // these only: "l" and "O" in such a word are "1" and "0".
 constexpr const char* kHexGroupCharacters = "0123456789abcdefABCDEF:/";
+
+// An address read a second time may hold only the characters an e-mail address is made of.
+constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-";
+// Groups of digits (an IPv4 address, a card number, a version, a date) are read with digits and
+// their separators only: a low full stop of small text is otherwise often read as "_" or ",".
+constexpr const char* kDigitGroupCharacters = "0123456789.:-";
+
+bool looksLikeDigitGroups(const std::string& text) {
+  int digits = 0;
+  for (unsigned char c : text) {
+    if (std::isdigit(c)) ++digits;
+    else if (std::string_view(".,:_-").find(char(c)) == std::string_view::npos) return false;
+  }
+  return digits >= 3;
+}
 
 bool looksLikeHexGroups(const std::string& text) {
   int colons = 0, strangers = 0;
   for (unsigned char c : text) {
     if (c == ':') ++colons;
-    else if (!std::isxdigit(c) && std::string_view("lIiOo|/").find(char(c)) == std::string_view::npos) ++strangers;
+    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-").find(char(c)) == std::string_view::npos) ++strangers;
   }
   return colons >= 2 && strangers == 0 && text.size() >= 6;
+}
+
+const char* whitelistFor(const std::string& text) {
+  // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
+  // which a "0" was read as "@" goes on as a key.
+  if (auto at = text.find('@'); at != std::string::npos) {
+    std::string_view domain = std::string_view(text).substr(at + 1);
+    bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
+    if (domain.find('.') != std::string_view::npos || !upper) return kAddressCharacters;
+  }
+  if (looksLikeDigitGroups(text)) return kDigitGroupCharacters;
+  if (looksLikeHexGroups(text)) return kHexGroupCharacters;
+  return kIdentifierCharacters;
 }
 
 std::string textOf(const ReadWord& word) {
   std::string text;
   for (const auto& symbol : word.symbols) text += symbol.text;
   return text;
+}
+
+// Reads one region of the band again as a single line: its own pixels on a margin of paper,
+// stretched to full contrast and enlarged by scale. The words come back in band coordinates,
+// joined into one (the region holds one run of ink without a space in it).
+std::vector<ReadWord> readRegion(tesseract::TessBaseAPI& api, const PixelBox& region, const std::uint8_t* band,
+                                 int width, int height, double scale) {
+  std::vector<ReadWord> words;
+  int wordHeight = region.bottom - region.top;
+  int margin = std::max(2, wordHeight / 2);
+  int left = std::max(0, region.left - margin), right = std::min(width, region.right + margin);
+  int top = std::max(0, region.top - margin / 2), bottom = std::min(height, region.bottom + margin / 2);
+  // Neighbouring words and lines stay out.
+  int boxLeft = std::max(0, region.left), boxRight = std::min(width, region.right);
+  int boxTop = std::max(0, region.top), boxBottom = std::min(height, region.bottom);
+  if (boxRight <= boxLeft || boxBottom <= boxTop) return words;
+  std::uint8_t paperValue = 0;
+  for (int y = boxTop; y < boxBottom; ++y) {
+    const std::uint8_t* row = band + std::size_t(y) * width;
+    paperValue = std::max(paperValue, *std::max_element(row + boxLeft, row + boxRight));
+  }
+  GreyImage crop;
+  crop.width = right - left;
+  crop.height = bottom - top;
+  crop.pixels.assign(std::size_t(crop.width) * crop.height, paperValue);
+  for (int y = boxTop; y < boxBottom; ++y) {
+    std::copy(band + std::size_t(y) * width + boxLeft, band + std::size_t(y) * width + boxRight,
+              crop.row(y - top) + (boxLeft - left));
+  }
+  // Full contrast: the faint dots and strokes of small light-on-dark text come out black.
+  auto [lowest, highest] = std::minmax_element(crop.pixels.begin(), crop.pixels.end());
+  int ink = *lowest, paper = *highest;
+  if (paper - ink >= 32) {
+    for (auto& value : crop.pixels) {
+      // Stretched, then squared: a half-covered pixel of a thin stroke or a dot counts as ink.
+      int stretched = std::clamp((value - ink) * 255 / (paper - ink), 0, 255);
+      value = std::uint8_t(stretched * stretched / 255);
+    }
+  }
+  GreyImage enlarged = resampled(crop, scale);
+  api.SetImage(enlarged.pixels.data(), enlarged.width, enlarged.height, 1, enlarged.width);
+  api.SetSourceResolution(int(std::lround(96 * scale)));
+  if (api.Recognize(nullptr) != 0) return words;
+  for (auto& line : readWords(api)) {
+    for (auto& word : line.words) {
+      if (word.symbols.empty()) continue;
+      auto back = [&](PixelBox& b) {
+        b = {left + int(std::floor(b.left / scale)), top + int(std::floor(b.top / scale)),
+             left + int(std::ceil(b.right / scale)), top + int(std::ceil(b.bottom / scale))};
+      };
+      back(word.box);
+      for (auto& symbol : word.symbols) back(symbol.box);
+      fitSymbolsToInk(word, band, width, height);
+      // A split the recogniser makes inside the region is no space.
+      if (!words.empty()) {
+        ReadWord& previous = words.back();
+        previous.box = {std::min(previous.box.left, word.box.left), std::min(previous.box.top, word.box.top),
+                        std::max(previous.box.right, word.box.right), std::max(previous.box.bottom, word.box.bottom)};
+        std::move(word.symbols.begin(), word.symbols.end(), std::back_inserter(previous.symbols));
+      } else {
+        words.push_back(std::move(word));
+      }
+    }
+  }
+  return words;
+}
+
+// A dotted number with a group of four digits or more, as an address that lost a full stop reads.
+bool hasLostStop(const std::vector<ReadWord>& words) {
+  for (const auto& word : words) {
+    std::string text = textOf(word);
+    if (text.find('.') == std::string::npos) continue;
+    int run = 0;
+    for (unsigned char c : text) {
+      run = std::isdigit(c) ? run + 1 : 0;
+      if (run >= 4) return true;
+    }
+  }
+  return false;
 }
 
 // Reads the words that look sensitive again, enlarged and at full contrast, one at a time as
@@ -441,13 +725,14 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     std::string text;
   };
   std::vector<Region> regions;
+  const auto spacings = spacingsOf(lines);
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    Spacing spacing = spacingOf(lines[l].words);
+    const Spacing& spacing = spacings[l];
     for (const auto& word : lines[l].words) {
       if (word.symbols.empty() || !looksSensitive(word)) continue;
       // Grown only over gaps clearly narrower than a space: everything in a region is read as
       // one word.
-      double letterGap = spacing.widestLetterGap(word.box.bottom - word.box.top) * 0.7;
+      double letterGap = spacing.widestGapInsideWord(word.box.bottom - word.box.top);
       PixelBox box = grownOverInk(word.box, letterGap, band, width, height);
       regions.push_back({l, box, textOf(word)});
     }
@@ -471,68 +756,19 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   if (regions.empty()) return;
 
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  const double scale = options.secondLookScale;
   for (const auto& region : regions) {
-    int wordHeight = region.box.bottom - region.box.top;
-    int margin = std::max(2, wordHeight / 2);
-    int left = std::max(0, region.box.left - margin), right = std::min(width, region.box.right + margin);
-    int top = std::max(0, region.box.top - margin / 2), bottom = std::min(height, region.box.bottom + margin / 2);
-    // The region's own pixels on a margin of paper: neighbouring words and lines stay out.
-    int boxLeft = std::max(0, region.box.left), boxRight = std::min(width, region.box.right);
-    int boxTop = std::max(0, region.box.top), boxBottom = std::min(height, region.box.bottom);
-    if (boxRight <= boxLeft || boxBottom <= boxTop) continue;
-    std::uint8_t paperValue = 0;
-    for (int y = boxTop; y < boxBottom; ++y) {
-      const std::uint8_t* row = band + std::size_t(y) * width;
-      paperValue = std::max(paperValue, *std::max_element(row + boxLeft, row + boxRight));
-    }
-    GreyImage crop;
-    crop.width = right - left;
-    crop.height = bottom - top;
-    crop.pixels.assign(std::size_t(crop.width) * crop.height, paperValue);
-    for (int y = boxTop; y < boxBottom; ++y) {
-      std::copy(band + std::size_t(y) * width + boxLeft, band + std::size_t(y) * width + boxRight,
-                crop.row(y - top) + (boxLeft - left));
-    }
-    // Full contrast: the faint dots and strokes of small light-on-dark text come out black.
-    auto [lowest, highest] = std::minmax_element(crop.pixels.begin(), crop.pixels.end());
-    int ink = *lowest, paper = *highest;
-    if (paper - ink >= 32) {
-      for (auto& value : crop.pixels) {
-        // Stretched, then squared: a half-covered pixel of a thin stroke or a dot counts as ink.
-        int stretched = std::clamp((value - ink) * 255 / (paper - ink), 0, 255);
-        value = std::uint8_t(stretched * stretched / 255);
-      }
-    }
-    GreyImage enlarged = resampled(crop, scale);
-    if (options.secondLookWhitelist) {
-      api.SetVariable("tessedit_char_whitelist",
-                      looksLikeHexGroups(region.text) ? kHexGroupCharacters : kIdentifierCharacters);
-    }
-    api.SetImage(enlarged.pixels.data(), enlarged.width, enlarged.height, 1, enlarged.width);
-    api.SetSourceResolution(int(std::lround(96 * scale)));
-    if (api.Recognize(nullptr) != 0) continue;
-    std::vector<ReadWord> words;
-    for (auto& line : readWords(api)) {
-      for (auto& word : line.words) {
-        if (word.symbols.empty()) continue;
-        auto back = [&](PixelBox& b) {
-          b = {left + int(std::floor(b.left / scale)), top + int(std::floor(b.top / scale)),
-               left + int(std::ceil(b.right / scale)), top + int(std::ceil(b.bottom / scale))};
-        };
-        back(word.box);
-        for (auto& symbol : word.symbols) back(symbol.box);
-        fitSymbolsToInk(word, band, width, height);
-        // The region holds one run of ink without a space in it: a split the recogniser makes
-        // there is no space.
-        if (!words.empty()) {
-          ReadWord& previous = words.back();
-          previous.box = {std::min(previous.box.left, word.box.left), std::min(previous.box.top, word.box.top),
-                          std::max(previous.box.right, word.box.right), std::max(previous.box.bottom, word.box.bottom)};
-          std::move(word.symbols.begin(), word.symbols.end(), std::back_inserter(previous.symbols));
-        } else {
-          words.push_back(std::move(word));
-        }
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", whitelistFor(region.text));
+    std::vector<ReadWord> words = readRegion(api, region.box, band, width, height, options.secondLookScale);
+    // Dotted numbers whose full stops are faint dots of two pixels lose one now and then
+    // ("164.113.39241"); another enlargement places the pixels differently. The reading with the
+    // most groups wins.
+    if (looksLikeDigitGroups(region.text) && hasLostStop(words)) {
+      for (double scale : {3.0, 4.0, 1.5}) {
+        if (scale == options.secondLookScale) continue;
+        std::vector<ReadWord> again = readRegion(api, region.box, band, width, height, scale);
+        if (again.empty() || hasLostStop(again)) continue;
+        words = std::move(again);
+        break;
       }
     }
     if (words.empty()) continue;
@@ -601,6 +837,7 @@ struct TesseractTextProvider::Engines {
     }
     engine->SetPageSegMode(static_cast<tesseract::PageSegMode>(options.pageSegmentationMode));
     engine->SetVariable("tessedit_do_invert", options.tesseractInversionPass ? "1" : "0");
+    engine->SetVariable("paragraph_text_based", "0");
     return engine;
   }
 
@@ -633,7 +870,9 @@ std::shared_ptr<TesseractTextProvider> TesseractTextProvider::shared() {
 }
 
 void TesseractTextProvider::prewarm() {
-  int count = options_.bands > 0 ? options_.bands : int(poolThreads());
+  // One engine per worker thread is all that can run at once.
+  int count = int(poolThreads());
+  if (options_.bands > 0) count = std::min(count, options_.bands);
   for (int i = 0; i < count; ++i) {
     pool_->run([engines = engines_] {
       std::string error;
@@ -666,7 +905,7 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
   job->bitmap = std::move(bitmap);
   job->completion = std::move(completion);
   bool halve = options_.halveFromScale > 0 && pixelsPerPoint >= options_.halveFromScale;
-  int bands = options_.bands > 0 ? options_.bands : int(poolThreads());
+  int bands = options_.bands > 0 ? options_.bands : 3 * int(poolThreads());
 
   // Preparing the grey image and the cuts is itself work for a worker.
   pool_->run([job, halve, bands, pool = pool_, engines = engines_]() mutable {

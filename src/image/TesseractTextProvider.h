@@ -28,7 +28,9 @@ struct TesseractOptions {
   // Tesseract's word lists. Screenshots are full of names, addresses and keys that are not
   // words; without the lists the recogniser reads them as drawn, and faster.
   bool dictionaries = false;
-  // Horizontal bands recognised in parallel, cut along blank rows. 0 = one per thread.
+  // Horizontal bands recognised in parallel, cut along blank rows. 0 = three per worker thread:
+  // a window's text is rarely spread evenly, and bands handed out as threads come free keep both
+  // cores busy to the end.
   int bands = 0;
   // A bitmap with this many pixels per point or more is recognised at half size.
   double halveFromScale = 2.0;

@@ -36,7 +36,7 @@ RenderedText renderText(const TextPicture& picture, const std::vector<std::strin
   cairo_set_source_rgb(cr.get(), ink, ink, ink);
 
   std::unique_ptr<PangoLayout, ObjectDeleter> layout(pango_cairo_create_layout(cr.get()));
-  std::unique_ptr<PangoFontDescription, FontDeleter> font(pango_font_description_from_string("DejaVu Sans"));
+  std::unique_ptr<PangoFontDescription, FontDeleter> font(pango_font_description_from_string(picture.family.c_str()));
   pango_font_description_set_absolute_size(font.get(), picture.fontPixels * PANGO_SCALE);
   pango_layout_set_font_description(layout.get(), font.get());
 

@@ -16,6 +16,7 @@ struct TextPicture {
   int width = 900;
   int height = 0;        // 0: as tall as the lines need
   int lineSpacing = 12;  // pixels between lines
+  std::string family = "DejaVu Sans";
 };
 
 // Text drawn with Pango and Cairo the way a desktop draws it, and where each given substring ended

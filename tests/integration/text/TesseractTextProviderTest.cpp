@@ -8,6 +8,7 @@ namespace pictova {
 namespace {
 
 using testing::overlapRatio;
+using testing::RenderedText;
 using testing::renderText;
 using testing::TextPicture;
 
@@ -114,6 +115,76 @@ TEST(TesseractTextProviderTest, CoversSensitiveStringsInSmallTextAcrossTheirWidt
       }
       EXPECT_GE(covered / drawn.width, 0.95) << secret << (dark ? " dark" : " light");
     }
+  }
+}
+
+// How much of each drawn string the rules' rectangles cover on its middle line.
+std::map<std::string, double> coverageOf(const RenderedText& rendered, const TextDetectionResult& result) {
+  std::map<std::string, double> coverage;
+  for (const auto& [secret, drawn] : rendered.boxes) {
+    double covered = 0;
+    for (const auto& rect : result.sensitiveRects()) {
+      double middle = drawn.y + drawn.height / 2;
+      if (rect.y > middle || rect.maxY() < middle) continue;
+      covered += std::max(0.0, std::min(rect.maxX(), drawn.maxX()) - std::max(rect.x, drawn.x));
+    }
+    coverage[secret] = covered / drawn.width;
+  }
+  return coverage;
+}
+
+// Pictures where the first reading goes wrong in ways the provider mends: faint two-pixel stops of
+// small light-on-dark addresses, lines of a terminal with too few letters to measure their own
+// spacing, keys in a monospaced font, underscores just below a band's cut.
+TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
+  struct Case {
+    const char* name;
+    TextPicture picture;
+    std::vector<std::string> secrets;
+    int bands = 0;
+  };
+  const std::vector<std::string> addresses{"164.113.39.241", "154.55.22.211", "221.203.224.216", "86.203.209.12"};
+  const std::vector<std::string> terminal{"167.66.87.160", "fe80::d0e7:15f1:75f4:047d",
+                                          "ghp_dOwNpq67sEn0c646vE9QF7VLezPeRITXI"};
+  std::vector<std::string> underscored;
+  std::vector<std::string> mailLines;
+  const char* names[] = {"wei_ivanova", "fatima_haddad", "john_silva", "olga_smith", "omar_chen", "anna_berg"};
+  for (int i = 0; i < 24; ++i) {
+    std::string address = std::string(names[i % 6]) + std::to_string(10 + i) + "@studio.design";
+    underscored.push_back(address);
+    mailLines.push_back("Re: quarterly budget review from " + address + " sent at 9:" + std::to_string(10 + i));
+  }
+  TextPicture dashboard;
+  dashboard.lines = {"web-01 " + addresses[0] + " healthy 12 ms", "web-02 " + addresses[1] + " healthy 14 ms",
+                     "db-01 " + addresses[2] + " degraded 80 ms", "cache " + addresses[3] + " healthy 3 ms"};
+  dashboard.fontPixels = 12;
+  dashboard.dark = true;
+  dashboard.width = 700;
+  TextPicture shell;
+  shell.lines = {"$ ip addr show eth0", "inet6 " + terminal[1] + "/64 scope link", "GITHUB_TOKEN=" + terminal[2],
+                 "$ ssh deploy@" + terminal[0]};
+  shell.fontPixels = 13;
+  shell.width = 800;
+  shell.family = "DejaVu Sans Mono";
+  TextPicture inbox;
+  inbox.lines = mailLines;
+  inbox.fontPixels = 11;
+  inbox.dark = true;
+  const std::vector<Case> cases{
+      {"addresses light on dark, 12 px", dashboard, addresses, 0},
+      {"terminal, 13 px monospaced", shell, terminal, 0},
+      {"underscores across eight bands, 11 px", inbox, underscored, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rendered = renderText(c.picture, c.secrets);
+    TesseractOptions options;
+    options.bands = c.bands;
+    TesseractTextProvider provider(options);
+    int width = rendered.bitmap.width();
+    int height = rendered.bitmap.height();
+    auto result = detectText(recognise(provider, rendered.bitmap), {}, width, height, 1);
+    for (const auto& [secret, covered] : coverageOf(rendered, result)) EXPECT_GE(covered, 0.95) << secret;
   }
 }
 
