@@ -550,9 +550,11 @@ bool looksSensitive(const ReadWord& word) {
   return identifier >= 16;
 }
 
-// The box grown sideways over the ink that continues the word: a gap wider than maxGap is a space. The recogniser sometimes drops or splits off the start or end of an
-// address; the second look reads the whole run.
-PixelBox grownOverInk(const PixelBox& box, double maxGap, const std::uint8_t* image, int width, int height) {
+// The box grown sideways over the ink that continues the word: a gap wider than maxGap
+// (gapAfterColon next to a colon) is a space. The recogniser sometimes drops or splits off the
+// start or end of an address; the second look reads the whole run.
+PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
+                      int height) {
   int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
   int wordHeight = bottom - top;
   if (wordHeight <= 0 || box.right <= box.left) return box;
@@ -572,14 +574,39 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, const std::uint8_t* im
   if (lightest - ink < 48) return box;
   int threshold = lightest - (lightest - ink) * 2 / 5;
   PixelBox grown = box;
-  for (int x = box.left - 1, lastInk = box.left; x >= 0 && lastInk - x - 1 <= maxGap; --x) {
-    if (darkest(x) <= threshold) grown.left = lastInk = x;
+  // After a colon, with its wide margins, the gap may be wider ("5178::f33"); after anything else
+  // (a full stop ending a sentence too) it stays a letter gap.
+  auto gapAfter = [&](int first, int last) {
+    return stopOf({first, last + 1}, image, width, top, bottom, threshold) == ':' ? gapAfterColon : maxGap;
+  };
+  auto inked = [&](int x) { return darkest(x) <= threshold; };
+  // Rightwards, starting from the word's last run of ink.
+  int lastInk = box.right - 1;
+  while (lastInk > box.left && !inked(lastInk)) --lastInk;
+  int runStart = lastInk;
+  while (runStart > box.left && inked(runStart - 1)) --runStart;
+  double allowed = gapAfter(runStart, lastInk);
+  for (int x = lastInk + 1; x < width && x - lastInk - 1 <= allowed; ++x) {
+    if (!inked(x)) continue;
+    runStart = x;
+    while (x + 1 < width && inked(x + 1)) ++x;
+    lastInk = x;
+    grown.right = x + 1;
+    allowed = gapAfter(runStart, lastInk);
   }
-  for (int x = box.right, lastInk = box.right - 1; x < width && x - lastInk - 1 <= maxGap; ++x) {
-    if (darkest(x) <= threshold) {
-      lastInk = x;
-      grown.right = x + 1;
-    }
+  // Leftwards, the same from the word's first run.
+  int firstInk = std::max(0, box.left);
+  while (firstInk < box.right - 1 && !inked(firstInk)) ++firstInk;
+  int runEnd = firstInk;
+  while (runEnd < box.right - 1 && inked(runEnd + 1)) ++runEnd;
+  allowed = gapAfter(firstInk, runEnd);
+  for (int x = firstInk - 1; x >= 0 && firstInk - x - 1 <= allowed; --x) {
+    if (!inked(x)) continue;
+    runEnd = x;
+    while (x - 1 >= 0 && inked(x - 1)) --x;
+    firstInk = x;
+    grown.left = std::min(grown.left, x);
+    allowed = gapAfter(firstInk, runEnd);
   }
   return grown;
 }
@@ -732,8 +759,10 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       if (word.symbols.empty() || !looksSensitive(word)) continue;
       // Grown only over gaps clearly narrower than a space: everything in a region is read as
       // one word.
-      double letterGap = spacing.widestGapInsideWord(word.box.bottom - word.box.top);
-      PixelBox box = grownOverInk(word.box, letterGap, band, width, height);
+      int wordHeight = word.box.bottom - word.box.top;
+      double letterGap = spacing.widestGapInsideWord(wordHeight);
+      double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+      PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
       regions.push_back({l, box, textOf(word)});
     }
   }
