@@ -114,6 +114,26 @@ void ScreenCaptureService::ensureScreens(const StatePtr& state) {
   state->screensTaken = true;
 }
 
+namespace {
+
+// Starts either selection with the trace events both report while their capture is the active
+// one: the overlay shown (once) and the selection ended.
+template <typename Selector, typename Done>
+void beginTracedSelection(Selector& selector, const CaptureContext& context, Done done) {
+  auto isActive = context.isActive;
+  auto trace = context.trace;
+  selector.begin(
+      [isActive, trace] {
+        if (isActive()) trace->recordEventOnce("captureOverlayPresented");
+      },
+      [isActive, trace] {
+        if (isActive()) trace->recordEvent("captureSelectionEnded");
+      },
+      std::move(done));
+}
+
+}  // namespace
+
 void ScreenCaptureService::runRegionFlow(const StatePtr& state) {
   ensureScreens(state);
   backend_.prepareRegionCapture(state->screens);
@@ -121,15 +141,8 @@ void ScreenCaptureService::runRegionFlow(const StatePtr& state) {
   auto* selector = coordinator.get();
   regionSelector_ = std::move(coordinator);
   state->selectionStartedAt = queue_.uptime();
-  const auto& isActive = state->context.isActive;
-  auto trace = state->context.trace;
-  selector->begin(
-      [isActive, trace] {
-        if (isActive()) trace->recordEventOnce("captureOverlayPresented");
-      },
-      [isActive, trace] {
-        if (isActive()) trace->recordEvent("captureSelectionEnded");
-      },
+  beginTracedSelection(
+      *selector, state->context,
       guard_.wrap([this, state, selector](RegionSelectionResult result) {
         if (!state->context.isActive()) return;
         std::unique_ptr<RegionSelectionCoordinator> finished;
@@ -177,15 +190,8 @@ void ScreenCaptureService::runWindowFlow(const StatePtr& state) {
   auto* selector = coordinator.get();
   windowSelector_ = std::move(coordinator);
   state->selectionStartedAt = queue_.uptime();
-  const auto& isActive = state->context.isActive;
-  auto trace = state->context.trace;
-  selector->begin(
-      [isActive, trace] {
-        if (isActive()) trace->recordEventOnce("captureOverlayPresented");
-      },
-      [isActive, trace] {
-        if (isActive()) trace->recordEvent("captureSelectionEnded");
-      },
+  beginTracedSelection(
+      *selector, state->context,
       guard_.wrap([this, state, selector](std::optional<SelectableWindow> window) {
         if (!state->context.isActive()) return;
         std::unique_ptr<WindowSelectionCoordinator> finished;
