@@ -14,13 +14,27 @@ while ! display_free "$num"; do num=$((num + 1)); done
 
 workdir=$(mktemp -d -t pictova-display.XXXXXX)
 pids=()
+running() {
+  # Exited but not yet waited for counts as gone.
+  local state
+  [ -r "/proc/$1/stat" ] && read -r _ _ state _ <"/proc/$1/stat" && [ "$state" != Z ]
+}
+stop() {
+  # openbox has been seen to let a first SIGTERM pass and keep running: ask again every tenth
+  # of a second, and kill it outright after two seconds.
+  local pid=$1
+  for _ in $(seq 1 20); do
+    running "$pid" || break
+    kill "$pid" 2>/dev/null || true
+    sleep 0.1
+  done
+  if running "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  wait "$pid" 2>/dev/null || true
+}
 cleanup() {
   # Newest first: the window manager goes before the X server it talks to.
   local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
   rm -rf "$workdir"
 }
 trap cleanup EXIT INT TERM
