@@ -230,7 +230,7 @@ std::vector<ReadLine> readWords(tesseract::TessBaseAPI& api) {
   if (!iterator || iterator->Empty(tesseract::RIL_SYMBOL)) return lines;
   // Walked in the order the recogniser stored the text (left to right), through the base
   // classes: the reading-order versions of these calls rework the whole line's order on every
-  // step, which cost more than a tenth of the recognition time on a page full of text.
+  // step, which cost about 40% of the recognition time on a page full of text.
   auto& walker = static_cast<tesseract::LTRResultIterator&>(*iterator);
   do {
     PixelBox box;
