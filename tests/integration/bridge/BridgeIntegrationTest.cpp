@@ -13,6 +13,7 @@
 #include "editor/EditorSession.h"
 #include "editor/ExportPolicy.h"
 #include "editor/ExportWaiters.h"
+#include "PageHarness.h"
 #include "foundation/GLibMainQueue.h"
 #include "support/TestEnvironment.h"
 #include "ui/CustomWKWebView.h"
@@ -26,26 +27,14 @@ constexpr int kCaptureHeight = 120;
 
 // A capture whose left half is pure red and right half pure blue, as PNG bytes.
 std::shared_ptr<std::vector<std::uint8_t>> twoColourCapture() {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCaptureWidth, kCaptureHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 0, 0);
-  cairo_rectangle(cr, 0, 0, kCaptureWidth / 2, kCaptureHeight);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 0, 0, 1);
-  cairo_rectangle(cr, kCaptureWidth / 2, 0, kCaptureWidth / 2, kCaptureHeight);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      bytes.get());
-  cairo_surface_destroy(surface);
-  return bytes;
+  return std::make_shared<std::vector<std::uint8_t>>(makePng(kCaptureWidth, kCaptureHeight, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, kCaptureWidth / 2, kCaptureHeight);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, kCaptureWidth / 2, 0, kCaptureWidth / 2, kCaptureHeight);
+    cairo_fill(cr);
+  }));
 }
 
 // Passes everything to the real view, and lets a test act while a snapshot result is on its way.
@@ -138,7 +127,7 @@ class BridgeTest : public ::testing::Test {
       *done = true;
     });
     session_->scheduleCaptureReadyTimeout(generation, timeout);
-    const nlohmann::json payload{
+    nlohmann::json payload{
         {"generationID", generation.string()},
         {"outputRevision", session_->latestRequestedOutputRevision()},
         {"imageURL", EditorPageScripts::captureImageURL(generation)},
@@ -146,14 +135,8 @@ class BridgeTest : public ::testing::Test {
         {"height", kCaptureHeight},
         {"scale", 1.0},
         {"style", style("#00ff00")},
-        {"watermark", ""},
-        {"redactRects", nlohmann::json::array()},
-        {"textRects", nlohmann::json::array()},
-        {"annotationDefaults", {{"text", "#ff0000"}, {"arrow", "#00ff00"}, {"shape", "#0000ff"}, {"redact", "#000000"}}},
-        {"textDefaults", {{"size", 32}}},
-        {"redactDefaults", {{"mode", "pixelate"}}},
-        {"arrowDefaults", {{"style", "normal"}, {"weight", "medium"}}},
     };
+    payload.update(defaultAnnotationSettings());
     page_->evaluateJavaScript(EditorPageScripts::loadCapture(payload), [](ScriptResult) {});
     return generation;
   }

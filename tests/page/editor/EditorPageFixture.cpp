@@ -23,17 +23,9 @@ void EditorPageTest::TearDown() {
 }
 
 nlohmann::json EditorPageTest::defaultPayloadExtras() {
-  return {
-      {"scale", 1.0},
-      {"style", ".image img { display: block; width: 100%; }"},
-      {"watermark", ""},
-      {"redactRects", nlohmann::json::array()},
-      {"textRects", nlohmann::json::array()},
-      {"annotationDefaults", {{"text", "#ff0000"}, {"arrow", "#00ff00"}, {"shape", "#0000ff"}, {"redact", "#000000"}}},
-      {"textDefaults", {{"size", 32}}},
-      {"redactDefaults", {{"mode", "pixelate"}}},
-      {"arrowDefaults", {{"style", "normal"}, {"weight", "medium"}}},
-  };
+  nlohmann::json extras{{"scale", 1.0}, {"style", ".image img { display: block; width: 100%; }"}};
+  extras.update(defaultAnnotationSettings());
+  return extras;
 }
 
 std::string EditorPageTest::sendCapture(const std::vector<std::uint8_t>& png, double width, double height,

@@ -332,4 +332,16 @@ std::vector<std::uint8_t> makePng(int width, int height, const std::function<voi
   return bytes;
 }
 
+nlohmann::json defaultAnnotationSettings() {
+  return {
+      {"watermark", ""},
+      {"redactRects", nlohmann::json::array()},
+      {"textRects", nlohmann::json::array()},
+      {"annotationDefaults", {{"text", "#ff0000"}, {"arrow", "#00ff00"}, {"shape", "#0000ff"}, {"redact", "#000000"}}},
+      {"textDefaults", {{"size", 32}}},
+      {"redactDefaults", {{"mode", "pixelate"}}},
+      {"arrowDefaults", {{"style", "normal"}, {"weight", "medium"}}},
+  };
+}
+
 }  // namespace pictova::testing

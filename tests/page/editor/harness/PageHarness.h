@@ -113,4 +113,8 @@ class PageHarness {
 // PNG bytes of a picture painted by the callback on a white ARGB surface of the given size.
 std::vector<std::uint8_t> makePng(int width, int height, const std::function<void(cairo_t*)>& paint);
 
+// The annotation and redaction settings a load payload carries, with nothing to redact and no
+// watermark: what a freshly opened editor sends unless a test says otherwise.
+nlohmann::json defaultAnnotationSettings();
+
 }  // namespace pictova::testing
