@@ -19,4 +19,15 @@ void ensureOpenMpThreadLimit();
 // The runtime's thread limit, or 0 when no OpenMP runtime is loaded.
 int openMpThreadLimit();
 
+// With a thread limit of 1 every parallel region runs on the calling thread anyway, yet the GNU
+// runtime still builds a team for it and ends it with a futex wake-up system call. Tesseract's
+// network opens one region per time step of every layer: on a screen of text that is hundreds of
+// thousands of system calls and about a third of the processor time of a recognition. The
+// program therefore defines the runtime's entry points for parallel regions and sections itself
+// (in OpenMpThreadLimit.cpp): when the thread limit is 1 the region's body is called directly,
+// as the only thread of its team would run it; otherwise the call goes on to the runtime.
+//
+// True when parallel regions run in place (an OpenMP runtime is loaded and its limit is 1).
+bool openMpRegionsRunInPlace();
+
 }  // namespace pictova
