@@ -728,17 +728,18 @@ std::vector<ReadWord> readRegion(tesseract::TessBaseAPI& api, const PixelBox& re
 }
 
 // A dotted number with a group of four digits or more, as an address that lost a full stop reads.
-bool hasLostStop(const std::vector<ReadWord>& words) {
-  for (const auto& word : words) {
-    std::string text = textOf(word);
-    if (text.find('.') == std::string::npos) continue;
-    int run = 0;
-    for (unsigned char c : text) {
-      run = std::isdigit(c) ? run + 1 : 0;
-      if (run >= 4) return true;
-    }
+bool hasLostStop(std::string_view text) {
+  if (text.find('.') == std::string_view::npos) return false;
+  int run = 0;
+  for (unsigned char c : text) {
+    run = std::isdigit(c) ? run + 1 : 0;
+    if (run >= 4) return true;
   }
   return false;
+}
+
+bool hasLostStop(const std::vector<ReadWord>& words) {
+  return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(textOf(word)); });
 }
 
 // Reads the words that look sensitive again, enlarged and at full contrast, one at a time as
@@ -799,6 +800,8 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         words = std::move(again);
         break;
       }
+      // Every enlargement lost a stop that the first pass saw: its reading stays.
+      if (hasLostStop(words) && !hasLostStop(region.text)) continue;
     }
     if (words.empty()) continue;
     // Whatever the first pass read inside the region (on any line) gives way to the new reading.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderedText.h"
+#include "image/ImageDecoder.h"
 #include "image/TesseractTextProvider.h"
 #include "image/TextDetection.h"
 
@@ -186,6 +187,21 @@ TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
     auto result = detectText(recognise(provider, rendered.bitmap), {}, width, height, 1);
     for (const auto& [secret, covered] : coverageOf(rendered, result)) EXPECT_GE(covered, 0.95) << secret;
   }
+}
+
+// A line cut from a rendered document page: the first pass reads the address whole, while every
+// enlargement of the second look loses one of its stops ("16.241.222210").
+TEST(TesseractTextProviderTest, KeepsTheFirstReadingOfADottedNumberWhenEnlargementsLoseAStop) {
+  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "dotted-address-13px-dark.png");
+  ASSERT_TRUE(decoded) << decoded.message;
+  const int width = decoded.image->pixels.width();
+  const int height = decoded.image->pixels.height();
+  TesseractTextProvider provider;
+  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
+  ASSERT_FALSE(result.detectedText.empty());
+  EXPECT_EQ(result.detectedText.front().substr(0, 15), "16.241.222.210 ");
+  ASSERT_EQ(result.sensitive.size(), 1u);
+  EXPECT_EQ(result.sensitive.front().rule, DetectionRule::ipAddresses);
 }
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
