@@ -1,5 +1,6 @@
 #include "image/TesseractTextProvider.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -572,7 +573,8 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     }
   }
   if (lightest - ink < 48) return box;
-  int threshold = lightest - (lightest - ink) * 2 / 5;
+  // The faint edge columns of a glyph count as ink: a gap is where the paper shows ("33").
+  int threshold = lightest - (lightest - ink) / 4;
   PixelBox grown = box;
   // After a colon, with its wide margins, the gap may be wider ("5178::f33"); after anything else
   // (a full stop ending a sentence too) it stays a letter gap.
@@ -638,7 +640,8 @@ bool looksLikeHexGroups(const std::string& text) {
   int colons = 0, strangers = 0;
   for (unsigned char c : text) {
     if (c == ':') ++colons;
-    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-").find(char(c)) == std::string_view::npos) ++strangers;
+    // Letters that look like hexadecimal digits, and colons read as "'" or ";".
+    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-';").find(char(c)) == std::string_view::npos) ++strangers;
   }
   return colons >= 2 && strangers == 0 && text.size() >= 6;
 }
@@ -763,6 +766,11 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       int wordHeight = word.box.bottom - word.box.top;
       double letterGap = spacing.widestGapInsideWord(wordHeight);
       double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+      // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
+      // their cells ("j7"), wider than the proportional letter gaps around it.
+      if (spacing.pitch > 0 && !spacing.monospaced && whitelistFor(textOf(word)) == kIdentifierCharacters) {
+        letterGap = std::max(letterGap, spacing.pitch * 0.6);
+      }
       PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
       regions.push_back({l, box, textOf(word)});
     }
@@ -850,6 +858,10 @@ struct TesseractTextProvider::Engines {
       }
     }
     ensureOpenMpThreadLimit();
+    // Leptonica prints its complaints to stderr ("box outside rectangle" while Tesseract lays out
+    // a page, which Tesseract copes with); they would only clutter the output of `pictova text`.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
     auto engine = std::make_unique<tesseract::TessBaseAPI>();
     const char* dataPath = options.dataPath.empty() ? nullptr : options.dataPath.c_str();
     // Tesseract writes its chatter ("Empty page!!", resolution warnings) to debug_file.

@@ -189,19 +189,57 @@ TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
   }
 }
 
-// A line cut from a rendered document page: the first pass reads the address whole, while every
-// enlargement of the second look loses one of its stops ("16.241.222210").
-TEST(TesseractTextProviderTest, KeepsTheFirstReadingOfADottedNumberWhenEnlargementsLoseAStop) {
-  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "dotted-address-13px-dark.png");
-  ASSERT_TRUE(decoded) << decoded.message;
-  const int width = decoded.image->pixels.width();
-  const int height = decoded.image->pixels.height();
+// Pieces cut from rendered fixture screens, each with a string the first pass reads apart or
+// wrong and the second look must put right.
+TEST(TesseractTextProviderTest, SecondLookCoversWhatTheFirstPassReadsApart) {
+  struct Secret {
+    DetectionRule rule;
+    double left, right, centreY;  // pixels, from the top left
+  };
+  struct Case {
+    const char* file;
+    const char* why;
+    std::vector<Secret> secrets;
+  };
+  const std::vector<Case> cases{
+      // Read whole by the first pass; every enlargement loses one stop ("16.241.222210").
+      {"dotted-address-13px-dark.png", "first reading kept", {{DetectionRule::ipAddresses, 22.7, 111.7, 10.5}}},
+      // Monospaced keys in a proportional table: "j7" and "jr" leave gaps wider than the
+      // table's letter gaps, and the first pass splits the keys there.
+      {"keys-in-monospaced-cells-12px-dark.png",
+       "keys grown over their cells",
+       {{DetectionRule::apiKeys, 10.2, 297.2, 17}, {DetectionRule::apiKeys, 10.2, 269.2, 47},
+        {DetectionRule::apiKeys, 10.2, 318.2, 77}}},
+      // A colon of "fe80::9678:469c" read as "'": still read with hexadecimal characters.
+      {"addresses-12px-dark.png",
+       "hexadecimal groups",
+       {{DetectionRule::ipAddresses, 13, 163, 23}, {DetectionRule::ipAddresses, 190, 276, 23}}},
+  };
   TesseractTextProvider provider;
-  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
-  ASSERT_FALSE(result.detectedText.empty());
-  EXPECT_EQ(result.detectedText.front().substr(0, 15), "16.241.222.210 ");
-  ASSERT_EQ(result.sensitive.size(), 1u);
-  EXPECT_EQ(result.sensitive.front().rule, DetectionRule::ipAddresses);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / c.file);
+    ASSERT_TRUE(decoded) << decoded.message;
+    const int width = decoded.image->pixels.width();
+    const int height = decoded.image->pixels.height();
+    auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
+    std::string lines;
+    for (const auto& line : result.detectedText) lines += line + "\n";
+    EXPECT_EQ(result.sensitive.size(), c.secrets.size()) << lines;
+    for (const auto& secret : c.secrets) {
+      // The widest cover of the secret's middle line by one rectangle of its rule (image points
+      // have their origin at the bottom left).
+      double covered = 0;
+      for (const auto& found : result.sensitive) {
+        const TextRect& r = found.rect;
+        double centreY = height - secret.centreY;
+        if (found.rule != secret.rule || centreY < r.y || centreY > r.y + r.height) continue;
+        double overlap = std::min(secret.right, r.x + r.width) - std::max(secret.left, r.x);
+        covered = std::max(covered, overlap / (secret.right - secret.left));
+      }
+      EXPECT_GE(covered, 0.95) << "secret at " << secret.left << ".." << secret.right << " in\n" << lines;
+    }
+  }
 }
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
