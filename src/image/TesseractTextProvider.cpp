@@ -480,6 +480,16 @@ std::vector<Spacing> spacingsOf(const std::vector<ReadLine>& lines) {
   return spacings;
 }
 
+std::string textOf(const ReadWord& word) {
+  std::string text;
+  for (const auto& symbol : word.symbols) text += symbol.text;
+  return text;
+}
+
+bool isDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 // The recogniser sometimes splits a word where there is no space at all ("name. domain" for
 // "name.domain"). Whether there is a space is decided on the boxes: the gap between the two words
 // against the spacing of the line's letters (measured once, on the words as read).
@@ -500,6 +510,13 @@ std::vector<bool> spacesBetweenWords(const ReadLine& line, const Spacing& spacin
     }
     int gap = b.left - a.right;
     int height = std::min(a.bottom - a.top, b.bottom - b.top);
+    // Digits keep to their own narrow gaps, and the space between the groups of a card number
+    // in a small proportional font is narrower than half a letter pitch: between two numbers the
+    // recogniser's split stands unless the gap is a hairline.
+    if (isDigits(textOf(line.words[i - 1])) && isDigits(textOf(line.words[i]))) {
+      spaces.push_back(gap >= 2 && gap * 4 >= height);
+      continue;
+    }
     spaces.push_back(!(gap * 8 < height || gap <= spacing.widestLetterGap(height)));
   }
   return spaces;
@@ -657,12 +674,6 @@ const char* whitelistFor(const std::string& text) {
   if (looksLikeDigitGroups(text)) return kDigitGroupCharacters;
   if (looksLikeHexGroups(text)) return kHexGroupCharacters;
   return kIdentifierCharacters;
-}
-
-std::string textOf(const ReadWord& word) {
-  std::string text;
-  for (const auto& symbol : word.symbols) text += symbol.text;
-  return text;
 }
 
 // Reads one region of the band again as a single line: its own pixels on a margin of paper,

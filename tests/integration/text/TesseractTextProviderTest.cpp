@@ -189,9 +189,9 @@ TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
   }
 }
 
-// Pieces cut from rendered fixture screens, each with a string the first pass reads apart or
-// wrong and the second look must put right.
-TEST(TesseractTextProviderTest, SecondLookCoversWhatTheFirstPassReadsApart) {
+// Pieces cut from rendered fixture screens, each with a string that the first pass reads apart
+// or wrong and that must still be covered whole.
+TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
   struct Secret {
     DetectionRule rule;
     double left, right, centreY;  // pixels, from the top left
@@ -210,6 +210,10 @@ TEST(TesseractTextProviderTest, SecondLookCoversWhatTheFirstPassReadsApart) {
        "keys grown over their cells",
        {{DetectionRule::apiKeys, 10.2, 297.2, 17}, {DetectionRule::apiKeys, 10.2, 269.2, 47},
         {DetectionRule::apiKeys, 10.2, 318.2, 77}}},
+      // The space between "9124" and "4177" is 3 px, under half the letter pitch of the line.
+      {"cards-12px-dark.png",
+       "narrow spaces between digit groups",
+       {{DetectionRule::creditCards, 137, 261, 26}, {DetectionRule::creditCards, 340, 461, 26}}},
       // A colon of "fe80::9678:469c" read as "'": still read with hexadecimal characters.
       {"addresses-12px-dark.png",
        "hexadecimal groups",
