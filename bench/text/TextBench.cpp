@@ -166,6 +166,11 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::filesystem::path> images;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    std::fprintf(stderr, "Usage: %s FOLDER [options]\n%s is not a folder of fixtures\n", argv[0], folder.c_str());
+    return 2;
+  }
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() == ".png" && entry.path().filename().string().find(only) != std::string::npos) {
       images.push_back(entry.path());
