@@ -111,11 +111,8 @@ TEST_P(RegionCaptureScaleTest, DragWritesExactlyTheDrawnPixelsAtTheScaleAndItsDp
   EXPECT_EQ(png->dpi, 72 * scale);
   ASSERT_EQ(png->pixels.width(), 200);
   ASSERT_EQ(png->pixels.height(), 150);
-  int wrong = 0;
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 200; ++x)
-      if (testing::rgbAt(png->pixels, x, y) != testing::patternColor(50 + x, 50 + y)) ++wrong;
-  EXPECT_EQ(wrong, 0) << "pixels that differ from what the test drew";
+  EXPECT_EQ(testing::pixelsOffPattern(png->pixels, 0, 0, 200, 150, 50, 50), 0)
+      << "pixels that differ from what the test drew";
   EXPECT_EQ(std::filesystem::status(artifact.fileURL).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
@@ -139,11 +136,7 @@ TEST_F(CaptureServiceTest, TwoMonitorsDragStaysOnTheMonitorWhereItStarted) {
   ASSERT_TRUE(png);
   ASSERT_EQ(png->pixels.width(), 180);
   ASSERT_EQ(png->pixels.height(), 100);
-  int wrong = 0;
-  for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 180; ++x)
-      if (testing::rgbAt(png->pixels, x, y) != testing::patternColor(100 + x, 100 + y)) ++wrong;
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(testing::pixelsOffPattern(png->pixels, 0, 0, 180, 100, 100, 100), 0);
 }
 
 TEST_F(CaptureServiceTest, WindowSelectionTakesTheFrontmostOfOverlappingWindows) {
@@ -339,11 +332,8 @@ TEST_F(CaptureServiceTest, WithACompositorTheOverlayDimsTheLiveScreenAndNeverApp
   ASSERT_TRUE(png);
   ASSERT_EQ(png->pixels.width(), 200);
   ASSERT_EQ(png->pixels.height(), 150);
-  int wrong = 0;
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 200; ++x)
-      if (testing::rgbAt(png->pixels, x, y) != testing::patternColor(50 + x, 30 + y)) ++wrong;
-  EXPECT_EQ(wrong, 0) << "pixels that differ from what the window drew (the overlay's dimming or outline)";
+  EXPECT_EQ(testing::pixelsOffPattern(png->pixels, 0, 0, 200, 150, 50, 30), 0)
+      << "pixels that differ from what the window drew (the overlay's dimming or outline)";
 }
 
 TEST_F(CaptureServiceTest, WithACompositorAWindowCaptureHoldsItsOwnPixelsEvenWhereCoveredAndNoShadow) {
@@ -369,14 +359,10 @@ TEST_F(CaptureServiceTest, WithACompositorAWindowCaptureHoldsItsOwnPixelsEvenWhe
   // The window and its title bar, no shadow around them.
   ASSERT_EQ(png->pixels.width(), 400 + left + right);
   ASSERT_EQ(png->pixels.height(), 300 + top + bottom);
-  int wrong = 0;
-  for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 400; ++x)
-      if (testing::rgbAt(png->pixels, left + x, top + y) != testing::patternColor(x, y)) ++wrong;
-  EXPECT_EQ(wrong, 0) << "pixels of the window's content that differ from what it drew; at its top-left "
-                       << std::hex << testing::rgbAt(png->pixels, left, top) << " for " << testing::patternColor(0, 0)
-                       << ", at the image's centre " << testing::rgbAt(png->pixels, png->pixels.width() / 2,
-                                                                           png->pixels.height() / 2);
+  EXPECT_EQ(testing::pixelsOffPattern(png->pixels, left, top, 400, 300, 0, 0), 0)
+      << "pixels of the window's content that differ from what it drew; at its top-left " << std::hex
+      << testing::rgbAt(png->pixels, left, top) << " for " << testing::patternColor(0, 0) << ", at the image's centre "
+      << testing::rgbAt(png->pixels, png->pixels.width() / 2, png->pixels.height() / 2);
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ inline std::uint32_t rgbAt(const PixelBuffer& image, int x, int y) {
   return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
 }
 
+// How many pixels of the width x height area at (left, top) of image differ from the pattern as
+// the window painted it from (patternX, patternY).
+inline int pixelsOffPattern(const PixelBuffer& image, int left, int top, int width, int height, int patternX,
+                            int patternY) {
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (rgbAt(image, left + x, top + y) != patternColor(patternX + x, patternY + y)) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 struct PngFile {
   PixelBuffer pixels;
   std::optional<int> dpi;  // from the pHYs chunk
