@@ -1,10 +1,14 @@
 # Helpers that give every target of ours the same compile settings.
 
 function(pictova_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  target_compile_definitions(${target} PRIVATE
-    PICTOVA_VERSION="${PROJECT_VERSION}"
-    PICTOVA_SOURCE_RESOURCES="${PICTOVA_RESOURCE_DIR}")
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PICTOVA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE PICTOVA_VERSION="${PROJECT_VERSION}")
+  # The source path lives in a generated header rather than on every command line, so that
+  # compiler caches can share objects between checkouts.
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
 # pictova_layer(NAME <target> [LINK <targets...>])

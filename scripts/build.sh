@@ -6,8 +6,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 variant=${1:-release}
 shift || true
 case "$variant" in
-  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVA_SANITIZE=OFF) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DPICTOVA_SANITIZE=ON) ;;
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVA_SANITIZE=OFF -DPICTOVA_WERROR=ON) ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DPICTOVA_SANITIZE=ON -DPICTOVA_WERROR=ON) ;;
   *) echo "build: unknown variant '$variant' (release or asan)" >&2; exit 2 ;;
 esac
 dir="$root/build/$variant"

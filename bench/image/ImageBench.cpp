@@ -17,8 +17,8 @@
 #include "foundation/Uuid.h"
 #include "image/FrameAnalysis.h"
 #include "image/ImageEncoders.h"
-#include "image/LegacyDocument.h"
-#include "image/PageStyle.h"
+#include "style/LegacyDocument.h"
+#include "style/PageStyle.h"
 #include "image/PngWriter.h"
 
 namespace pictova::bench {

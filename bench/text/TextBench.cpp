@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "image/ImageDecoder.h"
-#include "image/OpenMpThreadLimit.h"
-#include "image/TesseractTextProvider.h"
-#include "image/TextDetection.h"
+#include "text/OpenMpThreadLimit.h"
+#include "text/TesseractTextProvider.h"
+#include "text/TextDetection.h"
 
 extern char** environ;
 

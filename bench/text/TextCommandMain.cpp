@@ -1,5 +1,5 @@
 #include "app/TextCommand.h"
-#include "image/OpenMpThreadLimit.h"
+#include "text/OpenMpThreadLimit.h"
 
 int main(int argc, char** argv) {
   pictova::restartWithOpenMpThreadLimit(argv);

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "image/ImageDecoder.h"
-#include "image/TesseractTextProvider.h"
-#include "image/TextDetection.h"
+#include "text/TesseractTextProvider.h"
+#include "text/TextDetection.h"
 
 namespace pictova {
 

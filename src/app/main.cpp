@@ -8,7 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/TextCommand.h"
 #include "foundation/AppVersion.h"
-#include "image/OpenMpThreadLimit.h"
+#include "text/OpenMpThreadLimit.h"
 
 int main(int argc, char** argv) {
   using pictova::CommandLine;

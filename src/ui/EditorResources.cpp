@@ -1,5 +1,7 @@
 #include "ui/EditorResources.h"
 
+#include "pictova/BuildPaths.h"
+
 #include <system_error>
 
 namespace pictova {

@@ -7,8 +7,8 @@
 #include "RenderedText.h"
 #include "foundation/ManualMainQueue.h"
 #include "foundation/WorkerPool.h"
-#include "image/EditorTextProcessor.h"
-#include "image/TesseractTextProvider.h"
+#include "editor/EditorTextProcessor.h"
+#include "text/TesseractTextProvider.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {

@@ -2,8 +2,8 @@
 
 #include "RenderedText.h"
 #include "image/ImageDecoder.h"
-#include "image/TesseractTextProvider.h"
-#include "image/TextDetection.h"
+#include "text/TesseractTextProvider.h"
+#include "text/TextDetection.h"
 
 namespace pictova {
 namespace {

@@ -13,9 +13,9 @@
 #include "foundation/WorkerPool.h"
 #include "image/ImageDecoder.h"
 #include "image/PngWriter.h"
-#include "image/SmartWrapArtifacts.h"
-#include "image/TesseractTextProvider.h"
-#include "image/TextWrapper.h"
+#include "text/SmartWrapArtifacts.h"
+#include "text/TesseractTextProvider.h"
+#include "text/TextWrapper.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {

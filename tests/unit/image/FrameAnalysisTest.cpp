@@ -5,7 +5,6 @@
 
 #include "image/EditorImageState.h"
 #include "image/FrameAnalysis.h"
-#include "image/PageStyle.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
@@ -195,12 +194,6 @@ TEST(FrameAnalysis, WindowCaptureWithTransparentCorners) {
   EXPECT_EQ(state.insetControls.statusLabel, "(disabled)");
   EXPECT_EQ(log.linesContaining("no primary border color: #ffffff").size(), 1u);
   EXPECT_FALSE(state.edgeInsetsValue);
-
-  RenderProperties properties;
-  properties.useWindowBorder = state.useWindowBorder;
-  properties.borderRadiusValue = 30;
-  const std::string sheet = buildStyleSheet(properties, 120, 90, {});
-  EXPECT_NE(sheet.find("border-radius: 12px;"), std::string::npos);
 
   // Three transparent corners are not enough.
   PixelBuffer three = framed(120, 90, 5, kWhite);

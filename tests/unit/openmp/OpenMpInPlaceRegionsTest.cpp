@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/OpenMpThreadLimit.h"
+#include "text/OpenMpThreadLimit.h"
 
 namespace pictova {
 namespace {

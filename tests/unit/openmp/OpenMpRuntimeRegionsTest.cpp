@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "image/OpenMpThreadLimit.h"
+#include "text/OpenMpThreadLimit.h"
 
 namespace pictova {
 namespace {

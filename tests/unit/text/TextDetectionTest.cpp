@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextFixtures.h"
-#include "image/TextDetection.h"
+#include "text/TextDetection.h"
 
 namespace pictova {
 namespace {

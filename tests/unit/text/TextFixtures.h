@@ -7,7 +7,7 @@
 #include <unicode/utf8.h>
 #include <vector>
 
-#include "image/TextObservation.h"
+#include "text/TextObservation.h"
 
 namespace pictova::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image/TextWrapper.h"
+#include "text/TextWrapper.h"
 
 namespace pictova {
 namespace {

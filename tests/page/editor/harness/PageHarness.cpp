@@ -1,5 +1,7 @@
 #include "PageHarness.h"
 
+#include "pictova/BuildPaths.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

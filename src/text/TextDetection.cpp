@@ -1,0 +1,165 @@
+#include "text/TextDetection.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "foundation/SettingsStore.h"
+
+namespace pictova {
+
+namespace {
+
+constexpr std::array<DetectionRuleInfo, 4> kRules{{
+    {DetectionRule::emails, "emails", "settings.auto-redact.emails",
+     "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}"},
+    {DetectionRule::creditCards, "credit-cards", "settings.auto-redact.credit-cards",
+     "([0-9]{3,6}[- ]){3}([0-9]{3,6})?"},
+    {DetectionRule::ipAddresses, "ip-addresses", "settings.auto-redact.ip-addresses",
+     "([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})|(([a-f0-9:]+:+)+[a-f0-9]+)"},
+    {DetectionRule::apiKeys, "api-keys", "settings.auto-redact.api-keys", "[A-Za-z0-9-_/]{32,}"},
+}};
+
+// The text as UTF-16 for ICU, with the UTF-8 byte offset of every UTF-16 position.
+struct Utf16Text {
+  icu::UnicodeString text;
+  std::vector<std::size_t> byteOffsets;  // one more than text.length()
+};
+
+Utf16Text toUtf16(const std::string& utf8) {
+  Utf16Text result;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t index = 0;
+  while (index < length) {
+    int32_t start = index;
+    UChar32 c = 0;
+    U8_NEXT(bytes, index, length, c);
+    if (c < 0) c = 0xFFFD;  // an ill-formed sequence reads as one replacement character
+    result.text.append(c);
+    result.byteOffsets.resize(result.text.length(), static_cast<std::size_t>(start));
+  }
+  result.byteOffsets.push_back(utf8.size());
+  return result;
+}
+
+}  // namespace
+
+const std::array<DetectionRuleInfo, 4>& detectionRules() { return kRules; }
+
+const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
+  for (const auto& info : kRules) {
+    if (info.rule == rule) return info;
+  }
+  return kRules.front();
+}
+
+bool DetectionRuleSwitches::isOn(DetectionRule rule) const {
+  switch (rule) {
+    case DetectionRule::emails: return emails;
+    case DetectionRule::creditCards: return creditCards;
+    case DetectionRule::ipAddresses: return ipAddresses;
+    case DetectionRule::apiKeys: return apiKeys;
+  }
+  return false;
+}
+
+DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings) {
+  DetectionRuleSwitches switches;
+  switches.emails = settings.readBool(std::string(detectionRuleInfo(DetectionRule::emails).settingKey), true);
+  switches.creditCards = settings.readBool(std::string(detectionRuleInfo(DetectionRule::creditCards).settingKey), true);
+  switches.ipAddresses = settings.readBool(std::string(detectionRuleInfo(DetectionRule::ipAddresses).settingKey), true);
+  switches.apiKeys = settings.readBool(std::string(detectionRuleInfo(DetectionRule::apiKeys).settingKey), true);
+  return switches;
+}
+
+std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,
+                                  int bitmapWidth, int bitmapHeight) {
+  std::vector<TextRect> rects;
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError{};
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+      UREGEX_CASE_INSENSITIVE, parseError, status));
+  if (U_FAILURE(status) || !compiled) {
+    std::printf("Unable to compile the pattern \"%.*s\": %s at offset %d\n", int(pattern.size()), pattern.data(),
+                u_errorName(status), int(parseError.offset));
+    return rects;
+  }
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    Utf16Text text = toUtf16(candidate->string());
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text.text, status));
+    if (U_FAILURE(status) || !matcher) continue;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+      UErrorCode rangeStatus = U_ZERO_ERROR;
+      int32_t start = matcher->start(rangeStatus);
+      int32_t end = matcher->end(rangeStatus);
+      if (U_FAILURE(rangeStatus) || start < 0 || end < start || end > text.text.length()) continue;
+      auto box = candidate->boundingBox(text.byteOffsets[start], text.byteOffsets[end]);
+      if (!box) continue;
+      TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth,
+                      box->height * bitmapHeight};
+      if (!pixels.hasPositiveArea()) continue;
+      rects.push_back(pixels);
+    }
+  }
+  return rects;
+}
+
+bool textRectsOverlap(const TextRect& a, const TextRect& b) {
+  return a.scaledAboutCentre(0.7).intersects(b.scaledAboutCentre(0.7));
+}
+
+std::vector<TextRect> TextDetectionResult::sensitiveRects() const {
+  std::vector<TextRect> rects;
+  rects.reserve(sensitive.size());
+  for (const auto& item : sensitive) rects.push_back(item.rect);
+  return rects;
+}
+
+TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
+                               int bitmapWidth, int bitmapHeight, double scale) {
+  TextDetectionResult result;
+  if (!(scale > 0)) scale = 1;
+  for (const auto& observation : observations) {
+    if (const TextCandidate* candidate = observation.topCandidate()) result.detectedText.push_back(candidate->string());
+  }
+  for (const auto& info : detectionRules()) {
+    if (!rules.isOn(info.rule)) continue;
+    for (const auto& rect : findPattern(observations, info.pattern, bitmapWidth, bitmapHeight)) {
+      result.sensitive.push_back({rect.dividedBy(scale), info.rule});
+    }
+  }
+  for (const auto& rect : findPattern(observations, kWordPattern, bitmapWidth, bitmapHeight)) {
+    TextRect word = rect.dividedBy(scale);
+    bool covered = false;
+    for (const auto& sensitive : result.sensitive) {
+      if (textRectsOverlap(word, sensitive.rect)) {
+        covered = true;
+        break;
+      }
+    }
+    if (!covered) result.words.push_back(word);
+  }
+  return result;
+}
+
+std::string joinedDetectedText(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  auto first = joined.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  auto last = joined.find_last_not_of(" \t");
+  return joined.substr(first, last - first + 1);
+}
+
+}  // namespace pictova
