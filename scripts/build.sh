@@ -11,7 +11,6 @@ case "$variant" in
   *) echo "build: unknown variant '$variant' (release or asan)" >&2; exit 2 ;;
 esac
 dir="$root/build/$variant"
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
-fi
+# Configured every time, so that a build folder made before a flag changed still gets it.
+cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -- "$@"
