@@ -91,9 +91,9 @@ class BridgeTest : public ::testing::Test {
     if (window_) gtk_widget_destroy(window_);
     view_ = std::make_unique<CustomWKWebView>(queue_, resources);
     page_ = std::make_unique<InterceptingPageView>(*view_);
-    session_ = std::make_unique<EditorSession>(EditorSession::Dependencies{
+    session_ = std::make_shared<EditorSession>(EditorSession::Dependencies{
         queue_, *page_, view_->captureImageSchemeHandler(), notifier_, host_, resources});
-    view_->setDelegate(session_.get());
+    view_->setDelegate(session_);
     window_ = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), 640, 400);
     gtk_widget_set_size_request(view_->widget(), 640, 400);
@@ -182,7 +182,7 @@ class BridgeTest : public ::testing::Test {
   EditorSessionHost host_;
   std::unique_ptr<CustomWKWebView> view_;
   std::unique_ptr<InterceptingPageView> page_;
-  std::unique_ptr<EditorSession> session_;
+  std::shared_ptr<EditorSession> session_;
   GtkWidget* window_ = nullptr;
 };
 
@@ -281,6 +281,45 @@ TEST_F(BridgeTest, AnswersFromThePageReachTheLogAndNavigationAwayIsRefused) {
   EXPECT_FALSE(log.linesContaining("refused navigation away from the editor page").empty());
   // The pointer script is in place.
   EXPECT_EQ(evaluate("typeof window.resetDragState"), "function");
+}
+
+// The editor window's side of the view: it closes on an Escape the page did not use.
+class ClosingEditor final : public CustomWKWebViewDelegate {
+ public:
+  void performClose() override { ++closes; }
+  int closes = 0;
+};
+
+// An Escape press as the window system delivers it to the view.
+void pressEscape(GtkWidget* widget) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.keyval = GDK_KEY_Escape;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+TEST_F(BridgeTest, EventsAndKeysThatArriveAfterTheEditorIsGoneAreDropped) {
+  LogCapture log;
+  auto editor = std::make_shared<ClosingEditor>();
+  view_->setUIDelegate(editor);
+  ASSERT_TRUE(loadShell());
+  // The page keeps posting while the session goes away.
+  evaluate("setInterval(() => window.webkit.messageHandlers.events.postMessage({name: 'mouseup'}), 2); true");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !log.linesContaining("user events message: mouseup").empty(); }, 5.0));
+  session_.reset();
+  EXPECT_TRUE(
+      runMainLoopUntil([&] { return !log.linesContaining("page event mouseup dropped").empty(); }, 5.0));
+
+  // Escape reaches the page first; the page has nothing to leave, so the editor closes.
+  pressEscape(view_->widget());
+  ASSERT_TRUE(runMainLoopUntil([&] { return editor->closes == 1; }, 5.0));
+  // The same key once the editor is gone: the page's answer finds nobody to close.
+  editor.reset();
+  pressEscape(view_->widget());
+  EXPECT_TRUE(runMainLoopUntil([&] { return !log.linesContaining("Escape dropped").empty(); }, 5.0));
 }
 
 class SilentPageTest : public BridgeTest {
