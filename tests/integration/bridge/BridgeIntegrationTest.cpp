@@ -322,6 +322,32 @@ TEST_F(BridgeTest, EventsAndKeysThatArriveAfterTheEditorIsGoneAreDropped) {
   EXPECT_TRUE(runMainLoopUntil([&] { return !log.linesContaining("Escape dropped").empty(); }, 5.0));
 }
 
+TEST_F(BridgeTest, LongConsoleArgumentsAreCutBetweenCharacters) {
+  LogCapture log;
+  ASSERT_TRUE(loadShell());
+  const auto repeat = [](const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+  };
+  const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+  struct Case {
+    std::string argument;  // JavaScript
+    std::string forwarded;
+  };
+  const Case cases[] = {
+      {"'a'.repeat(3500)", repeat("a", 3000)},
+      {"'\\uD83D\\uDE00'.repeat(2000)", repeat(grin, 1500)},       // the cut falls between two pairs
+      {"'a' + '\\uD83D\\uDE00'.repeat(2000)", "a" + repeat(grin, 1499)},  // it would fall inside one
+  };
+  for (const auto& c : cases) {
+    evaluate("console.log(" + c.argument + ", 'end'); true");
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return !log.linesContaining("JS log: " + c.forwarded + ", end").empty(); }, 5.0))
+        << c.argument;
+  }
+}
+
 class SilentPageTest : public BridgeTest {
  protected:
   // A shell that loads but never speaks the page protocol.
