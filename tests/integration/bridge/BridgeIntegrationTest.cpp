@@ -401,5 +401,51 @@ TEST_F(SilentPageTest, TheExportPolicyGivesUpWithTheStillRenderingMessage) {
   EXPECT_FALSE(log.linesContaining("The screenshot is still rendering. Please try again.").empty());
 }
 
+class InjectedScriptsTest : public BridgeTest {
+ protected:
+  // A page folder whose inject folder lacks the pointer script.
+  void SetUp() override {
+    resources_ = home_.home() / "resources";
+    std::filesystem::create_directories(resources_ / "inject");
+    std::ofstream(resources_ / "viewer.html") << "<!doctype html><body>quiet</body>";
+    for (const char* script : {"console-shim.js", "load.js"}) copyScript(script);
+    build(resources_);
+  }
+
+  void copyScript(const char* name) {
+    std::filesystem::copy_file(editorResourceDirectory() / "inject" / name, resources_ / "inject" / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // What the pointer script defines, in a document loaded into a new view.
+  nlohmann::json pointerScriptInNewView() {
+    build(resources_);
+    view_->loadDocument("<!doctype html><body id=\"probe\"></body>", "file://" + (resources_ / "doc.html").string());
+    nlohmann::json kind;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+          kind = evaluate("document.body && document.body.id === 'probe' ? typeof window.resetDragState : null");
+          return !kind.is_null();
+        },
+        10.0));
+    return kind;
+  }
+
+  std::filesystem::path resources_;
+};
+
+TEST_F(InjectedScriptsTest, AScriptThatCouldNotBeReadIsReadAgainAndOneThatWasReadIsKept) {
+  LogCapture log;
+  EXPECT_EQ(pointerScriptInNewView(), "undefined");
+  EXPECT_FALSE(log.linesContaining("unable to read the injected page script " +
+                                   (resources_ / "inject" / "pointer.js").string())
+                   .empty());
+  copyScript("pointer.js");
+  EXPECT_EQ(pointerScriptInNewView(), "function");
+  // Read once per process: a later change of the file reaches no view.
+  std::ofstream(resources_ / "inject" / "pointer.js") << "window.resetDragState = 'changed';";
+  EXPECT_EQ(pointerScriptInNewView(), "function");
+}
+
 }  // namespace
 }  // namespace pictova::testing
