@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/x11/X11CaptureBackend.h"
+#include "capture/x11/X11DisplayHandle.h"
 #include "capture/x11/X11ScreenGrabber.h"
 #include "foundation/Log.h"
 #include "foundation/ManualMainQueue.h"
@@ -138,6 +139,7 @@ struct Figure {
 
 int main() {
   using namespace pictova;
+  x11::initThreads();  // the backend reads the screen on worker threads
   log::setUp({{}, std::getenv("PICTOVA_BENCH_LOG") != nullptr});
   Display* display = XOpenDisplay(nullptr);
   if (!display) {

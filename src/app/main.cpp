@@ -7,10 +7,13 @@
 #include "app/CaptureCommand.h"
 #include "app/CommandLine.h"
 #include "app/TextCommand.h"
+#include "capture/x11/X11DisplayHandle.h"
 #include "foundation/AppVersion.h"
 #include "text/OpenMpThreadLimit.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a display: capture uses Xlib from worker threads.
+  pictova::x11::initThreads();
   using pictova::CommandLine;
   // Text recognition must run single-threaded inside; this may start the program again.
   pictova::restartWithOpenMpThreadLimit(argv);

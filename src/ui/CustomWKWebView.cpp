@@ -95,20 +95,22 @@ struct ViewReference {
 
 struct MenuAction {
   ViewReference view;
+  const char* label;
   void (*run)(CustomWKWebViewDelegate&);
 };
 
 void activateMenuAction(GSimpleAction*, GVariant*, gpointer data) {
   auto* action = static_cast<MenuAction*>(data);
   auto* view = action->view.get();
-  if (view && view->uiDelegate()) action->run(*view->uiDelegate());
+  if (!view) return;
+  if (auto delegate = view->uiDelegate(action->label)) action->run(*delegate);
 }
 
 void appendMenuAction(WebKitContextMenu* menu, CustomWKWebView* view, std::weak_ptr<bool> alive, const char* name,
                       const char* label, void (*run)(CustomWKWebViewDelegate&)) {
   GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
   g_signal_connect_data(action.get(), "activate", G_CALLBACK(activateMenuAction),
-                        new MenuAction{ViewReference{std::move(alive), view}, run},
+                        new MenuAction{ViewReference{std::move(alive), view}, label, run},
                         [](gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); }, GConnectFlags(0));
   webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr));
 }
@@ -138,7 +140,7 @@ gboolean CustomWKWebView::prepareContextMenu(WebKitWebView*, WebKitContextMenu* 
   webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
   appendMenuAction(menu, self, self->alive_, "copy-image-and-close", "Copy Image & Close",
                    [](CustomWKWebViewDelegate& delegate) { delegate.copyImageAndClose(); });
-  if (self->uiDelegate_ && self->uiDelegate_->canShareImage()) {
+  if (auto delegate = self->uiDelegate_.lock(); delegate && delegate->canShareImage()) {
     appendMenuAction(menu, self, self->alive_, "share-image", "Share Image",
                      [](CustomWKWebViewDelegate& delegate) { delegate.shareImage(); });
   }
@@ -196,7 +198,8 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
                      }
                      auto* self = static_cast<CustomWKWebView*>(data);
                      self->handleCancelOperation(self->guard_.wrap([self](bool handled) {
-                       if (!handled && self->uiDelegate_) self->uiDelegate_->performClose();
+                       if (handled) return;
+                       if (auto delegate = self->uiDelegate("Escape")) delegate->performClose();
                      }));
                      return TRUE;
                    }),
@@ -205,9 +208,10 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
   g_signal_connect(webView_, "leave-notify-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer data) -> gboolean {
                      auto* self = static_cast<CustomWKWebView*>(data);
-                     if (self->uiDelegate_) {
+                     // Quietly: the pointer leaves a closing editor all the time.
+                     if (auto delegate = self->uiDelegate_.lock()) {
                        const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-                       self->uiDelegate_->pointerLeftView(modifiers == GDK_MOD1_MASK);
+                       delegate->pointerLeftView(modifiers == GDK_MOD1_MASK);
                      }
                      return FALSE;
                    }),
@@ -245,6 +249,12 @@ CustomWKWebView::~CustomWKWebView() {
 }
 
 GtkWidget* CustomWKWebView::widget() const { return GTK_WIDGET(webView_); }
+
+std::shared_ptr<CustomWKWebViewDelegate> CustomWKWebView::uiDelegate(const char* dropped) const {
+  auto delegate = uiDelegate_.lock();
+  if (!delegate) PLOG_INFO("{} dropped: the editor is gone", dropped);
+  return delegate;
+}
 
 bool CustomWKWebView::navigationAllowed(const std::string& uri) const {
   if (uri == "about:blank") return true;
@@ -329,16 +339,23 @@ void CustomWKWebView::takeSnapshot(SnapshotCompletion completion) {
 void CustomWKWebView::onUserEventsMessage(const nlohmann::json& message) {
   auto event = UserEventMessage::decode(message);
   if (!event) return;
+  auto delegate = delegate_.lock();
+  if (!delegate) {
+    PLOG_INFO("page event {} dropped: the editor session is gone", event->name);
+    return;
+  }
   PLOG_DEBUG("user events message: {}", event->name);
-  if (delegate_) delegate_->onWebViewUserEvents(event->name, event->payload);
+  delegate->onWebViewUserEvents(event->name, event->payload);
 }
 
 void CustomWKWebView::startDragImage(bool withCompression) {
   evaluateJavaScript(EditorPageScripts::resetDragState(), [](ScriptResult) {});
-  if (!uiDelegate_ || drag_) return;
-  EditorImage image = uiDelegate_->dragOutputImage();
+  if (drag_) return;
+  auto delegate = uiDelegate("drag");
+  if (!delegate) return;
+  EditorImage image = delegate->dragOutputImage();
   if (!image) return;
-  std::string name = uiDelegate_->exportFileName();
+  std::string name = delegate->exportFileName();
   if (name.empty()) name = DragExport::defaultDragFileName();
   std::string error;
   const auto file = DragExport::writeDragFile(*image, name, withCompression, PrivateFolder::subfolder("drag"), &error);
@@ -404,7 +421,7 @@ void CustomWKWebView::endDrag(bool copied) {
   if (!drag_) return;
   g_signal_handlers_disconnect_by_data(drag_->source, this);
   drag_.reset();
-  if (uiDelegate_) uiDelegate_->dragEnded(copied);
+  if (auto delegate = uiDelegate("end of drag")) delegate->dragEnded(copied);
 }
 
 void CustomWKWebView::handleCancelOperation(std::function<void(bool)> completion) {

@@ -56,8 +56,11 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   GtkWidget* widget() const;
   WebKitWebView* webView() const { return webView_; }
   CaptureImageSchemeHandler& captureImageSchemeHandler() { return captureImageSchemeHandler_; }
-  void setDelegate(EditorPageViewDelegate* delegate) { delegate_ = delegate; }
-  void setUIDelegate(CustomWKWebViewDelegate* delegate) { uiDelegate_ = delegate; }
+  // Both delegates are held weakly: a page event, key press or menu choice that arrives after
+  // its delegate is gone is dropped and logged. A delegate that is not owned by a shared_ptr can
+  // be passed as an aliasing pointer on its owner's lifetime token.
+  void setDelegate(std::weak_ptr<EditorPageViewDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setUIDelegate(std::weak_ptr<CustomWKWebViewDelegate> delegate) { uiDelegate_ = std::move(delegate); }
 
   // EditorPageView
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
@@ -86,7 +89,8 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
 
   // Only the document we loaded (the shell, with any fragment, or the generated document).
   bool navigationAllowed(const std::string& uri) const;
-  CustomWKWebViewDelegate* uiDelegate() const { return uiDelegate_; }
+  // The editor's side while it exists; null (and logged, naming what was dropped) once it is gone.
+  std::shared_ptr<CustomWKWebViewDelegate> uiDelegate(const char* dropped) const;
 
  private:
   static int prepareContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, void* self);
@@ -98,8 +102,8 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   WebKitWebView* webView_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   std::string allowedDocumentURI_;
-  EditorPageViewDelegate* delegate_ = nullptr;
-  CustomWKWebViewDelegate* uiDelegate_ = nullptr;
+  std::weak_ptr<EditorPageViewDelegate> delegate_;
+  std::weak_ptr<CustomWKWebViewDelegate> uiDelegate_;
   ScreenshotQueue screenshots_;
   struct DragState;
   void endDrag(bool copied);

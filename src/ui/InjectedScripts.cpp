@@ -1,13 +1,12 @@
 #include "ui/InjectedScripts.h"
 
 #include <array>
-#include <fstream>
-#include <mutex>
-#include <sstream>
+#include <map>
 
 #include <webkit2/webkit2.h>
 
 #include "foundation/Log.h"
+#include "ui/GObjectPtr.h"
 
 namespace pictova {
 
@@ -15,39 +14,45 @@ namespace {
 
 constexpr std::array<const char*, 3> kScriptFiles{"console-shim.js", "pointer.js", "load.js"};
 
-struct SharedScripts {
-  std::array<WebKitUserScript*, 3> scripts{};
-  bool complete = false;
-};
+// The scripts read so far, by file. Kept for the life of the process and never torn down, so
+// that no exit-time destructor runs into WebKit after it has shut down.
+std::map<std::filesystem::path, WebKitUserScript*>& readScripts() {
+  static auto* scripts = new std::map<std::filesystem::path, WebKitUserScript*>();
+  return *scripts;
+}
 
-SharedScripts loadScripts(const std::filesystem::path& resourceDirectory) {
-  SharedScripts loaded;
-  loaded.complete = true;
-  for (std::size_t i = 0; i < kScriptFiles.size(); ++i) {
-    const auto file = resourceDirectory / "inject" / kScriptFiles[i];
-    std::ifstream input(file, std::ios::binary);
-    std::ostringstream text;
-    text << input.rdbuf();
-    if (!input || text.str().empty()) {
-      PLOG_ERROR("unable to read the injected page script {}", file.string());
-      loaded.complete = false;
-      continue;
-    }
-    loaded.scripts[i] = webkit_user_script_new(text.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+WebKitUserScript* script(const std::filesystem::path& file) {
+  auto& scripts = readScripts();
+  if (auto found = scripts.find(file); found != scripts.end()) return found->second;
+  gchar* contents = nullptr;
+  gsize length = 0;
+  GError* rawError = nullptr;
+  const bool read = g_file_get_contents(file.c_str(), &contents, &length, &rawError);
+  GCharPtr text(contents);
+  GErrorPtr error(rawError);
+  if (!read || length == 0) {
+    PLOG_ERROR("unable to read the injected page script {}: {}; it is read again for the next editor view",
+               file.string(), error ? error->message : "the file is empty");
+    return nullptr;
   }
-  return loaded;
+  WebKitUserScript* created = webkit_user_script_new(text.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  scripts.emplace(file, created);
+  return created;
 }
 
 }  // namespace
 
 bool InjectedScripts::addTo(WebKitUserContentManager* manager, const std::filesystem::path& resourceDirectory) {
-  // Created once and shared by every editor view for the life of the process.
-  static const SharedScripts shared = loadScripts(resourceDirectory);
-  for (auto* script : shared.scripts) {
-    if (script) webkit_user_content_manager_add_script(manager, script);
+  bool complete = true;
+  for (const char* name : kScriptFiles) {
+    if (auto* found = script(resourceDirectory / "inject" / name)) {
+      webkit_user_content_manager_add_script(manager, found);
+    } else {
+      complete = false;
+    }
   }
-  return shared.complete;
+  return complete;
 }
 
 }  // namespace pictova

@@ -26,7 +26,17 @@
     } else {
       text = String(value);
     }
-    return text.length > MAX_ARGUMENT_LENGTH ? text.slice(0, MAX_ARGUMENT_LENGTH) : text;
+    return cut(text);
+  }
+
+  // The first MAX_ARGUMENT_LENGTH UTF-16 units, one fewer when the cut would split a surrogate
+  // pair: half a pair is not valid text and would not survive the way to the native side.
+  function cut(text) {
+    if (text.length <= MAX_ARGUMENT_LENGTH) return text;
+    var end = MAX_ARGUMENT_LENGTH;
+    var last = text.charCodeAt(end - 1);
+    if (last >= 0xD800 && last <= 0xDBFF) end -= 1;
+    return text.slice(0, end);
   }
 
   function line(marker, level, args) {

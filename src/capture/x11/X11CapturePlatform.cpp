@@ -2,7 +2,8 @@
 
 namespace pictova::x11 {
 
-X11CapturePlatform::X11CapturePlatform(WorkerPool& workers) : backend_(workers) {}
+X11CapturePlatform::X11CapturePlatform(WorkerPool& workers, PermissionsPresenter* permissions)
+    : access_(permissions), backend_(workers) {}
 
 std::unique_ptr<ScreenCaptureService> X11CapturePlatform::makeService(MainQueue& queue, UserNotifier& notifier) {
   return std::make_unique<ScreenCaptureService>(queue, access_, overlays_, backend_, notifier);

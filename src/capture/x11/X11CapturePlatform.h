@@ -10,10 +10,10 @@
 namespace pictova::x11 {
 
 // The X11 parts a ScreenCaptureService runs on, built together. Main thread, after GTK is
-// initialised.
+// initialised. The permissions presenter (may be null) comes from the program.
 class X11CapturePlatform {
  public:
-  explicit X11CapturePlatform(WorkerPool& workers);
+  explicit X11CapturePlatform(WorkerPool& workers, PermissionsPresenter* permissions = nullptr);
 
   X11ScreenAccess& access() { return access_; }
   GtkSelectionOverlayFactory& overlays() { return overlays_; }

@@ -16,4 +16,9 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // Opens a connection to the display named by DISPLAY. Null when that fails.
 DisplayPtr openDisplay();
 
+// Turns on Xlib's locking, so that connections and the error handler may be used from several
+// threads. Must come before any other Xlib call of the process, GTK's opening of its display
+// included: first thing in main. False when Xlib has no thread support.
+bool initThreads();
+
 }  // namespace pictova::x11

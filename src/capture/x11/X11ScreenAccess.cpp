@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtk/gtk.h>
 
 #include <cstdlib>
 
@@ -42,47 +41,19 @@ std::string permissionsText(const ScreenAccessCheck& check) {
          "on Wayland is not available yet.";
 }
 
-X11ScreenAccess::~X11ScreenAccess() {
-  if (window_) gtk_widget_destroy(window_);
-}
-
 bool X11ScreenAccess::hasAccess() {
   lastCheck_ = checkScreenAccess();
   return lastCheck_.granted;
 }
 
 void X11ScreenAccess::showPermissionsWindow() {
-  if (lastCheck_.granted || lastCheck_.missing.empty()) lastCheck_ = checkScreenAccess();
-  const std::string text = permissionsText(lastCheck_);
-  PLOG_WARNING("screen capture is not available: {}", lastCheck_.missing);
-  if (!gdk_display_get_default()) {
-    // No window system to show a window on; the log line above is all we can do.
+  lastCheck_ = checkScreenAccess();
+  if (lastCheck_.granted) {
+    PLOG_INFO("screen capture is available again; no permissions window");
     return;
   }
-  if (!window_) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
-    gtk_window_set_title(GTK_WINDOW(window_), "Screen Capture Not Available");
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    gtk_window_set_hide_titlebar_when_maximized(GTK_WINDOW(window_), TRUE);
-    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_container_set_border_width(GTK_CONTAINER(box), 18);
-    auto* label = gtk_label_new(text.c_str());
-    gtk_widget_set_name(label, "permissions-text");
-    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    auto* button = gtk_button_new_with_label("Close");
-    gtk_widget_set_halign(button, GTK_ALIGN_END);
-    g_signal_connect_swapped(button, "clicked", G_CALLBACK(gtk_widget_hide), window_);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box);
-  }
-  gtk_widget_show_all(window_);
-  gtk_window_present(GTK_WINDOW(window_));
+  PLOG_WARNING("screen capture is not available: {}", lastCheck_.missing);
+  if (presenter_) presenter_->showPermissions(permissionsText(lastCheck_));
 }
 
 }  // namespace pictova::x11

@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "capture/PermissionsPresenter.h"
 #include "capture/ScreenAccess.h"
-
-typedef struct _GtkWidget GtkWidget;
 
 namespace pictova::x11 {
 
@@ -22,17 +21,19 @@ ScreenAccessCheck checkScreenAccess();
 std::string permissionsText(const ScreenAccessCheck& check);
 
 // Screen access on X11: granted when the display's pixels can be read. Without it the
-// permissions window explains what is missing (or, without any display, the log does).
+// presenter (the program's permissions window) explains what is missing; without a presenter
+// (a command-line run) the log does.
 class X11ScreenAccess final : public ScreenAccess {
  public:
-  ~X11ScreenAccess() override;
+  explicit X11ScreenAccess(PermissionsPresenter* presenter = nullptr) : presenter_(presenter) {}
   bool hasAccess() override;
+  // Checks again, so that what is shown is the reason of now.
   void showPermissionsWindow() override;
   const ScreenAccessCheck& lastCheck() const { return lastCheck_; }
 
  private:
+  PermissionsPresenter* presenter_;
   ScreenAccessCheck lastCheck_;
-  GtkWidget* window_ = nullptr;  // the window last shown, kept to raise it again
 };
 
 }  // namespace pictova::x11

@@ -4,22 +4,44 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace pictova::x11 {
 namespace {
 
-std::mutex trapMutex;
-std::atomic<Display*> trappedDisplay{nullptr};
-std::atomic<int> trappedError{0};
-XErrorHandler previousHandler = nullptr;
+// The traps that live, in the order they were made, and the handler ours took over from. Our
+// handler looks a connection up here under the lock and never holds it while calling another
+// handler, so a trap on one thread never waits for a request on another.
+struct TrapRegistry {
+  struct Entry {
+    Display* display;
+    std::atomic<int>* errorCode;
+  };
+  std::mutex mutex;
+  std::vector<Entry> traps;
+  XErrorHandler previous = nullptr;
+};
+
+TrapRegistry& registry() {
+  static auto* instance = new TrapRegistry();  // never torn down: a late X error may still look here
+  return *instance;
+}
 
 int trapHandler(Display* display, XErrorEvent* event) {
-  if (display == trappedDisplay.load()) {
-    trappedError = event->error_code;
-    return 0;
+  auto& traps = registry();
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard lock(traps.mutex);
+    for (auto entry = traps.traps.rbegin(); entry != traps.traps.rend(); ++entry) {
+      if (entry->display == display) {
+        *entry->errorCode = event->error_code;
+        return 0;
+      }
+    }
+    previous = traps.previous;
   }
-  return previousHandler ? previousHandler(display, event) : 0;
+  return previous ? previous(display, event) : 0;
 }
 
 }  // namespace
@@ -30,27 +52,44 @@ void DisplayCloser::operator()(Display* display) const {
 
 DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
 
+bool initThreads() { return XInitThreads() != 0; }
+
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {
-  trapMutex.lock();
+  // Errors of requests sent before the trap are not ours.
   XSync(display_, False);
-  trappedError = 0;
-  trappedDisplay = display_;
-  previousHandler = XSetErrorHandler(trapHandler);
+  auto& traps = registry();
+  std::lock_guard lock(traps.mutex);
+  if (traps.traps.empty()) {
+    const XErrorHandler replaced = XSetErrorHandler(trapHandler);
+    // Ours may still be in place when someone else put it back after the last trap ended.
+    if (replaced != trapHandler) traps.previous = replaced;
+  }
+  traps.traps.push_back({display_, &errorCode_});
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
   XSync(display_, False);
-  XSetErrorHandler(previousHandler);
-  previousHandler = nullptr;
-  trappedDisplay = nullptr;
-  trapMutex.unlock();
+  auto& traps = registry();
+  std::lock_guard lock(traps.mutex);
+  for (auto entry = traps.traps.rbegin(); entry != traps.traps.rend(); ++entry) {
+    if (entry->errorCode == &errorCode_) {
+      traps.traps.erase(std::next(entry).base());
+      break;
+    }
+  }
+  if (traps.traps.empty()) {
+    const XErrorHandler current = XSetErrorHandler(traps.previous);
+    // Someone installed a handler over ours meanwhile (GDK does for its own traps): leave theirs,
+    // which hands back to ours, which hands on to the previous one.
+    if (current != trapHandler) XSetErrorHandler(current);
+  }
 }
 
 bool X11ErrorTrap::failed() { return errorCode() != 0; }
 
 int X11ErrorTrap::errorCode() {
   XSync(display_, False);
-  return trappedError.load();
+  return errorCode_.load();
 }
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +21,11 @@ struct XImageDeleter {
 };
 using XImagePtr = std::unique_ptr<XImage, XImageDeleter>;
 
-// Catches the X errors of one connection while it lives; errors of other connections (GTK's)
-// go to the handler that was there before. One trap at a time in the process.
+// Catches the X errors of one connection while it lives; errors of other connections (GTK's,
+// or another thread's) go on to the handler that was installed before. Traps on different
+// connections may live at the same time on different threads; traps on one connection nest, and
+// the innermost one gets the errors. Our handler is installed while any trap lives and the one
+// before it is put back when the last trap ends. Needs Xlib's thread support (initThreads).
 class X11ErrorTrap {
  public:
   explicit X11ErrorTrap(Display* display);
@@ -36,6 +40,7 @@ class X11ErrorTrap {
 
  private:
   Display* display_;
+  std::atomic<int> errorCode_{0};
 };
 
 Atom atom(Display* display, const char* name);

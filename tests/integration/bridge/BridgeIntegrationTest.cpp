@@ -91,9 +91,9 @@ class BridgeTest : public ::testing::Test {
     if (window_) gtk_widget_destroy(window_);
     view_ = std::make_unique<CustomWKWebView>(queue_, resources);
     page_ = std::make_unique<InterceptingPageView>(*view_);
-    session_ = std::make_unique<EditorSession>(EditorSession::Dependencies{
+    session_ = std::make_shared<EditorSession>(EditorSession::Dependencies{
         queue_, *page_, view_->captureImageSchemeHandler(), notifier_, host_, resources});
-    view_->setDelegate(session_.get());
+    view_->setDelegate(session_);
     window_ = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), 640, 400);
     gtk_widget_set_size_request(view_->widget(), 640, 400);
@@ -182,7 +182,7 @@ class BridgeTest : public ::testing::Test {
   EditorSessionHost host_;
   std::unique_ptr<CustomWKWebView> view_;
   std::unique_ptr<InterceptingPageView> page_;
-  std::unique_ptr<EditorSession> session_;
+  std::shared_ptr<EditorSession> session_;
   GtkWidget* window_ = nullptr;
 };
 
@@ -283,6 +283,71 @@ TEST_F(BridgeTest, AnswersFromThePageReachTheLogAndNavigationAwayIsRefused) {
   EXPECT_EQ(evaluate("typeof window.resetDragState"), "function");
 }
 
+// The editor window's side of the view: it closes on an Escape the page did not use.
+class ClosingEditor final : public CustomWKWebViewDelegate {
+ public:
+  void performClose() override { ++closes; }
+  int closes = 0;
+};
+
+// An Escape press as the window system delivers it to the view.
+void pressEscape(GtkWidget* widget) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.keyval = GDK_KEY_Escape;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+TEST_F(BridgeTest, EventsAndKeysThatArriveAfterTheEditorIsGoneAreDropped) {
+  LogCapture log;
+  auto editor = std::make_shared<ClosingEditor>();
+  view_->setUIDelegate(editor);
+  ASSERT_TRUE(loadShell());
+  // The page keeps posting while the session goes away.
+  evaluate("setInterval(() => window.webkit.messageHandlers.events.postMessage({name: 'mouseup'}), 2); true");
+  ASSERT_TRUE(runMainLoopUntil([&] { return !log.linesContaining("user events message: mouseup").empty(); }, 5.0));
+  session_.reset();
+  EXPECT_TRUE(
+      runMainLoopUntil([&] { return !log.linesContaining("page event mouseup dropped").empty(); }, 5.0));
+
+  // Escape reaches the page first; the page has nothing to leave, so the editor closes.
+  pressEscape(view_->widget());
+  ASSERT_TRUE(runMainLoopUntil([&] { return editor->closes == 1; }, 5.0));
+  // The same key once the editor is gone: the page's answer finds nobody to close.
+  editor.reset();
+  pressEscape(view_->widget());
+  EXPECT_TRUE(runMainLoopUntil([&] { return !log.linesContaining("Escape dropped").empty(); }, 5.0));
+}
+
+TEST_F(BridgeTest, LongConsoleArgumentsAreCutBetweenCharacters) {
+  LogCapture log;
+  ASSERT_TRUE(loadShell());
+  const auto repeat = [](const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+  };
+  const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+  struct Case {
+    std::string argument;  // JavaScript
+    std::string forwarded;
+  };
+  const Case cases[] = {
+      {"'a'.repeat(3500)", repeat("a", 3000)},
+      {"'\\uD83D\\uDE00'.repeat(2000)", repeat(grin, 1500)},       // the cut falls between two pairs
+      {"'a' + '\\uD83D\\uDE00'.repeat(2000)", "a" + repeat(grin, 1499)},  // it would fall inside one
+  };
+  for (const auto& c : cases) {
+    evaluate("console.log(" + c.argument + ", 'end'); true");
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return !log.linesContaining("JS log: " + c.forwarded + ", end").empty(); }, 5.0))
+        << c.argument;
+  }
+}
+
 class SilentPageTest : public BridgeTest {
  protected:
   // A shell that loads but never speaks the page protocol.
@@ -334,6 +399,52 @@ TEST_F(SilentPageTest, TheExportPolicyGivesUpWithTheStillRenderingMessage) {
   ASSERT_TRUE(runMainLoopUntil([&] { return result.has_value(); }, 6.0));
   EXPECT_EQ(result->error, EditorExportError::renderTimedOut);
   EXPECT_FALSE(log.linesContaining("The screenshot is still rendering. Please try again.").empty());
+}
+
+class InjectedScriptsTest : public BridgeTest {
+ protected:
+  // A page folder whose inject folder lacks the pointer script.
+  void SetUp() override {
+    resources_ = home_.home() / "resources";
+    std::filesystem::create_directories(resources_ / "inject");
+    std::ofstream(resources_ / "viewer.html") << "<!doctype html><body>quiet</body>";
+    for (const char* script : {"console-shim.js", "load.js"}) copyScript(script);
+    build(resources_);
+  }
+
+  void copyScript(const char* name) {
+    std::filesystem::copy_file(editorResourceDirectory() / "inject" / name, resources_ / "inject" / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // What the pointer script defines, in a document loaded into a new view.
+  nlohmann::json pointerScriptInNewView() {
+    build(resources_);
+    view_->loadDocument("<!doctype html><body id=\"probe\"></body>", "file://" + (resources_ / "doc.html").string());
+    nlohmann::json kind;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+          kind = evaluate("document.body && document.body.id === 'probe' ? typeof window.resetDragState : null");
+          return !kind.is_null();
+        },
+        10.0));
+    return kind;
+  }
+
+  std::filesystem::path resources_;
+};
+
+TEST_F(InjectedScriptsTest, AScriptThatCouldNotBeReadIsReadAgainAndOneThatWasReadIsKept) {
+  LogCapture log;
+  EXPECT_EQ(pointerScriptInNewView(), "undefined");
+  EXPECT_FALSE(log.linesContaining("unable to read the injected page script " +
+                                   (resources_ / "inject" / "pointer.js").string())
+                   .empty());
+  copyScript("pointer.js");
+  EXPECT_EQ(pointerScriptInNewView(), "function");
+  // Read once per process: a later change of the file reaches no view.
+  std::ofstream(resources_ / "inject" / "pointer.js") << "window.resetDragState = 'changed';";
+  EXPECT_EQ(pointerScriptInNewView(), "function");
 }
 
 }  // namespace

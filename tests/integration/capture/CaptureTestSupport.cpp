@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "capture/x11/X11DisplayHandle.h"
 #include "image/ImageDecoder.h"
 
 namespace pictova::testing {
 namespace {
+
+// Capture uses Xlib from worker threads: its locking goes on before this program's first
+// connection, as in the program's main().
+[[maybe_unused]] const bool xlibThreads = x11::initThreads();
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
