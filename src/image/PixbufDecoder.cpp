@@ -1,5 +1,8 @@
 #include "image/PixbufDecoder.h"
 
+// The backend part of the API declares the type of the still images that loaders of still
+// formats hand out as their "animation".
+#define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
@@ -60,6 +63,14 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
+// Animations (GIF) hand out their first frame composed onto the canvas, and report updates in
+// the frame's own rectangle; the loader reports missing data itself. Other loaders fill the
+// image they hand out row by row, which the area updates record.
+bool isAnimation(GdkPixbufLoader* loader) {
+  GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader);
+  return animation && !G_TYPE_CHECK_INSTANCE_TYPE(animation, gdk_pixbuf_non_anim_get_type());
+}
+
 }  // namespace
 
 DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes) {
@@ -96,15 +107,15 @@ DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes) {
 
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!pixbuf) return DecodeResult::failure(DecodeError::corrupt, "the image cannot be decoded");
+  // Some loaders hand out a partly filled image when the data ends early; a screenshot with a
+  // grey band is not what the user saved, so say so instead. The rows are those of the image as
+  // the loader made it, before any rotation.
+  if (!isAnimation(loader.get()) && !check.covers(gdk_pixbuf_get_height(pixbuf))) {
+    return DecodeResult::failure(DecodeError::truncated, "the image data ends early");
+  }
   // Honour the EXIF orientation of photos the way image viewers do.
   std::unique_ptr<GdkPixbuf, GObjectDeleter> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));
   if (oriented) pixbuf = oriented.get();
-
-  // Some loaders hand out a partly filled image when the data ends early; a screenshot with a
-  // grey band is not what the user saved, so say so instead.
-  if (!check.covers(gdk_pixbuf_get_height(pixbuf))) {
-    return DecodeResult::failure(DecodeError::truncated, "the image data ends early");
-  }
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);

@@ -8,8 +8,9 @@
 namespace pictova {
 
 // Decodes any format gdk-pixbuf has a loader for (JPEG, GIF, TIFF, WebP, BMP, ...) into straight
-// RGBA at one pixel per point. Images larger than PixelBuffer::kMaxPixels are refused from their
-// header, before the loader allocates them.
+// RGBA at one pixel per point. Photos are turned upright by their EXIF orientation; animations
+// give their first frame on the full canvas. Images larger than PixelBuffer::kMaxPixels are
+// refused from their header, before the loader allocates them.
 DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes);
 
 }  // namespace pictova
