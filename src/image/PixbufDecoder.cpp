@@ -6,11 +6,15 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "foundation/Log.h"
 
 namespace pictova {
 namespace {
@@ -24,6 +28,7 @@ struct GErrorDeleter {
 
 struct SizeCheck {
   bool tooLarge = false;
+  std::optional<std::pair<int, int>> scaledFrom;  // the declared size of a vector image drawn smaller
   // Row ranges [first, end) the loader has filled, kept sorted and merged. Loaders fill top-down
   // (or bottom-up for BMP), so this stays a handful of ranges.
   std::map<int, int> filled;
@@ -53,12 +58,41 @@ void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data)
   if (height > 0) static_cast<SizeCheck*>(data)->addRows(y, y + height);
 }
 
+// Vector images have no size of their own: a few bytes can declare any size, and rendering it
+// costs time and memory in proportion. They are drawn at most this large, keeping their shape.
+constexpr int kMaxVectorSide = 16384;
+constexpr std::size_t kMaxVectorPixels = std::size_t{1} << 24;  // 16 megapixels, 64 MiB
+
+bool isVectorFormat(GdkPixbufLoader* loader) {
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  return format && gdk_pixbuf_format_is_scalable(format);
+}
+
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* check = static_cast<SizeCheck*>(data);
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > PixelBuffer::kMaxPixels) {
-    check->tooLarge = width > 0 && height > 0;
+  if (width <= 0 || height <= 0) {
     // A zero size makes the loader stop before it allocates the image.
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    return;
+  }
+  const double pixels = static_cast<double>(width) * height;
+  if (isVectorFormat(loader)) {
+    const double factor = std::min({1.0, static_cast<double>(kMaxVectorSide) / std::max(width, height),
+                                    std::sqrt(static_cast<double>(kMaxVectorPixels) / pixels)});
+    if (factor < 1) {
+      check->scaledFrom = {width, height};
+      int w = std::max(1, static_cast<int>(std::lround(width * factor)));
+      int h = std::max(1, static_cast<int>(std::lround(height * factor)));
+      // Rounding may step just over the limits; take a pixel off the longer side then.
+      while (w > kMaxVectorSide || h > kMaxVectorSide || static_cast<std::size_t>(w) * h > kMaxVectorPixels) {
+        (w >= h ? w : h) -= 1;
+      }
+      gdk_pixbuf_loader_set_size(loader, w, h);
+    }
+    return;
+  }
+  if (pixels > static_cast<double>(PixelBuffer::kMaxPixels)) {
+    check->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
   }
 }
@@ -112,6 +146,10 @@ DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes) {
   // the loader made it, before any rotation.
   if (!isAnimation(loader.get()) && !check.covers(gdk_pixbuf_get_height(pixbuf))) {
     return DecodeResult::failure(DecodeError::truncated, "the image data ends early");
+  }
+  if (check.scaledFrom) {
+    PLOG_INFO("vector image of {}x{} drawn at {}x{}", check.scaledFrom->first, check.scaledFrom->second,
+              gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
   }
   // Honour the EXIF orientation of photos the way image viewers do.
   std::unique_ptr<GdkPixbuf, GObjectDeleter> oriented(gdk_pixbuf_apply_embedded_orientation(pixbuf));

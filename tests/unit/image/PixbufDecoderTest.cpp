@@ -108,5 +108,26 @@ TEST(PixbufDecoder, AnimationGivesItsFirstFrameOnTheWholeCanvas) {
   EXPECT_FALSE(decodeImage(std::span(gif).first(gif.size() - 8)));
 }
 
+TEST(PixbufDecoder, VectorImagesAreDrawnAtABoundedSize) {
+  struct Case {
+    const char* size;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"width='300' height='200'", 300, 200},           // small: as declared
+      {"width='16000' height='16000'", 4096, 4096},     // 16 megapixels at most
+      {"width='100000' height='10'", 16384, 2},         // 16384 on a side at most, shape kept
+  };
+  for (const auto& c : cases) {
+    const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + c.size +
+                            "><rect width='100%' height='100%' fill='red'/></svg>";
+    const auto result = decodeImage(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+    ASSERT_TRUE(result) << c.size << ": " << result.message;
+    EXPECT_EQ(result.image->pixels.width(), c.width) << c.size;
+    EXPECT_EQ(result.image->pixels.height(), c.height) << c.size;
+    EXPECT_EQ(result.image->pixels.pixel(0, 0)[0], 255) << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace pictova
