@@ -74,9 +74,9 @@ void jpegError(j_common_ptr info) {
 }
 
 // A libjpeg destination that hands its buffer to OutputBytes whenever it fills. The bytes have one
-// owner whatever happens: libjpeg's own memory destination frees its first buffer as it grows
-// but leaves the caller's pointer on it until the end, so an error after growing left a
-// pointer to freed memory.
+// owner whatever happens. (libjpeg's own memory destination frees its first buffer as it grows
+// but leaves the caller's pointer on it until compression ends, so after an error the caller
+// cannot tell what to free.)
 struct JpegDestination {
   jpeg_destination_mgr manager{};
   OutputBytes* out = nullptr;
