@@ -105,9 +105,28 @@ bool isAnimation(GdkPixbufLoader* loader) {
   return animation && !G_TYPE_CHECK_INSTANCE_TYPE(animation, gdk_pixbuf_non_anim_get_type());
 }
 
+std::uint32_t readLittleEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+// The BMP loader sets aside memory for everything up to the offset of the pixels that the file
+// header declares, before it checks anything: a 500-byte file declaring its pixels at 4 GB
+// reserves 4 GB. A file that ends before its headers or its pixels begin is cut short anyway.
+bool bmpEndsBeforeItsPixels(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  if (bytes.size() < 18) return true;
+  const std::uint64_t pixelsAt = readLittleEndian32(bytes.data() + 10);
+  const std::uint64_t headersEnd = 14 + std::uint64_t{readLittleEndian32(bytes.data() + 14)};
+  return pixelsAt > bytes.size() || headersEnd > bytes.size();
+}
+
 }  // namespace
 
 DecodeResult decodeWithPixbuf(std::span<const std::uint8_t> bytes) {
+  if (bmpEndsBeforeItsPixels(bytes)) {
+    return DecodeResult::failure(DecodeError::truncated, "the BMP data ends before its pixels begin");
+  }
   std::unique_ptr<GdkPixbufLoader, GObjectDeleter> loader(gdk_pixbuf_loader_new());
   SizeCheck check;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &check);

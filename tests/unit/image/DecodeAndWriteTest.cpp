@@ -303,6 +303,15 @@ TEST(Decode, OtherFormatsGoThroughGdkPixbuf) {
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.error, DecodeError::tooLarge) << refused.message;
 
+  // A BMP that declares its pixels 4 GB into a file of a few hundred bytes is cut short, and
+  // costs nothing to refuse.
+  auto far = bmp;
+  const std::uint32_t offset = 0xff0000ff;
+  std::memcpy(far.data() + 10, &offset, 4);
+  auto refusedFar = decodeImage(far);
+  EXPECT_EQ(refusedFar.error, DecodeError::truncated) << refusedFar.message;
+  EXPECT_LT(extraPeakMegabytes([&] { decodeImage(far); }), 64);
+
   bmp.resize(bmp.size() / 3);
   auto cut = decodeImage(bmp);
   EXPECT_FALSE(cut) << "a cut BMP";
