@@ -9,6 +9,12 @@
 namespace pictova {
 
 void applyOriginalImageAnalysis(EditorImageState& state, const PreparedCaptureImage& prepared) {
+  // A state may be reused for the next capture (a prewarmed editor): what the last analysis
+  // decided must not carry over to an image it never saw.
+  state.edgeInsetsValue.reset();
+  state.insetEnabled = true;
+  state.insetControls = InsetControls{};
+
   state.imageScale = prepared.scale;
   state.useWindowBorder = prepared.isWindowCapture;
   state.insetBackgroundDetected = prepared.hasPrimaryBorder;

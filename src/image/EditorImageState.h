@@ -45,7 +45,8 @@ struct EditorImageState {
   InsetControls insetControls;
 };
 
-// Copies a prepared image's analysis into the state and the inset controls (and logs it).
+// Copies a prepared image's analysis into the state and the inset controls (and logs it). What
+// the analysis decides (insets, the inset switch, the inset controls) starts afresh each time.
 void applyOriginalImageAnalysis(EditorImageState& state, const PreparedCaptureImage& prepared);
 
 // Re-lays out text of an image (the smart wrap); sets currentImage and the snapshot, then calls

@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,13 @@ void onError(png_structp png, png_const_charp message) {
 }
 
 void onWarning(png_structp, png_const_charp) {}
+
+// A chunk type for a message: its four letters when they are letters.
+std::string printable(const std::string& type) {
+  for (char c : type)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return "damaged";
+  return type;
+}
 
 struct PngReadHandles {
   png_structp png = nullptr;
@@ -97,6 +106,34 @@ bool readInto(png_structp png, png_infop info, PixelBuffer* out, std::vector<png
   return true;
 }
 
+std::uint32_t readBigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// libpng allocates (and clears) a chunk's declared length before reading it, whatever the
+// chunk-size limit says for text chunks: a 46-byte file declaring a 2 GB text chunk costs 2 GB.
+// The whole file is in memory, so a chunk that declares more bytes than follow it is refused
+// before libpng sees it.
+std::optional<DecodeResult> checkChunkLengths(std::span<const std::uint8_t> bytes) {
+  std::size_t offset = 8;
+  while (bytes.size() - offset >= 8) {
+    const std::uint32_t length = readBigEndian32(bytes.data() + offset);
+    const std::string type(reinterpret_cast<const char*>(bytes.data()) + offset + 4, 4);
+    if (length > PNG_UINT_31_MAX) {
+      return DecodeResult::failure(DecodeError::corrupt, "PNG damaged: a chunk length is out of range");
+    }
+    // Length, type, data and CRC.
+    if (bytes.size() - offset - 8 < std::size_t{length} + 4) {
+      return DecodeResult::failure(DecodeError::truncated, "PNG data ends early: the " + printable(type) +
+                                                               " chunk declares " + std::to_string(length) +
+                                                               " bytes, more than the file holds");
+    }
+    offset += std::size_t{length} + 12;
+    if (type == "IEND") break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool hasPNGSignature(std::span<const std::uint8_t> bytes) {
@@ -105,6 +142,7 @@ bool hasPNGSignature(std::span<const std::uint8_t> bytes) {
 
 DecodeResult decodePNG(std::span<const std::uint8_t> bytes) {
   if (!hasPNGSignature(bytes)) return DecodeResult::failure(DecodeError::corrupt, "not a PNG file");
+  if (auto refused = checkChunkLengths(bytes)) return std::move(*refused);
 
   ReadState state;
   state.data = bytes.data();
@@ -119,6 +157,12 @@ DecodeResult decodePNG(std::span<const std::uint8_t> bytes) {
   png_set_read_fn(handles.png, &state, readBytes);
   png_set_user_limits(handles.png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(handles.png, kMaxChunkBytes);
+  // Only the pixels and their density matter here: every ancillary chunk but pHYs (and tRNS,
+  // which libpng always reads) is skipped unread, so text, EXIF or ICC data of any size cost
+  // nothing.
+  png_set_keep_unknown_chunks(handles.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  static const png_byte kDensity[] = {'p', 'H', 'Y', 's', '\0'};
+  png_set_keep_unknown_chunks(handles.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kDensity, 1);
   // A damaged CRC on an ancillary chunk is not worth losing a screenshot over; on critical
   // chunks it stays an error.
   png_set_crc_action(handles.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);

@@ -15,71 +15,83 @@ void putOptional(OrderedJson& json, const char* key, const std::optional<T>& val
   if (value) json[key] = *value;
 }
 
-// An optional field: absent or null is no value; any other type than expected refuses the preset.
-bool readOptionalString(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
-  auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return true;
-  if (!found->is_string()) return false;
-  out = found->get<std::string>();
-  return true;
-}
+// Reads one preset. Nothing, with the reason, when a required field is missing or any field has
+// the wrong type.
+struct PresetReader {
+  const nlohmann::json& object;
+  std::string problem;
 
-bool readOptionalInt(const nlohmann::json& object, const char* key, std::optional<int>& out) {
-  auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return true;
-  auto value = json::requiredInt(object, key);
-  if (!value) return false;
-  out = static_cast<int>(*value);
-  return true;
-}
+  template <typename T, typename Read>
+  void required(const char* key, T& out, Read read, const char* type) {
+    if (!problem.empty()) return;
+    if (auto value = read(object, key)) {
+      out = static_cast<T>(*value);
+    } else {
+      problem = std::string("\"") + key + "\" is missing or not " + type;
+    }
+  }
+  // An optional field: absent or null is no value; any other type than expected refuses it.
+  void optionalString(const char* key, std::optional<std::string>& out) {
+    if (!problem.empty()) return;
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return;
+    if (!found->is_string()) {
+      problem = std::string("\"") + key + "\" is not a string";
+      return;
+    }
+    out = found->get<std::string>();
+  }
+  void optionalInt(const char* key, std::optional<int>& out) {
+    if (!problem.empty()) return;
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return;
+    if (auto value = json::requiredInt(object, key)) {
+      out = static_cast<int>(*value);
+    } else {
+      problem = std::string("\"") + key + "\" is not a whole number";
+    }
+  }
+};
 
-std::optional<EditorPreset> presetFromJSON(const nlohmann::json& object) {
-  if (!object.is_object()) return std::nullopt;
-  EditorPreset p;
-  auto name = json::requiredString(object, "name");
-  auto padding = json::requiredInt(object, "padding");
-  auto inset = json::requiredInt(object, "inset");
-  auto borderRadius = json::requiredInt(object, "borderRadius");
-  auto shadow = json::requiredInt(object, "shadow");
-  auto backgroundID = json::requiredString(object, "backgroundID");
-  auto ratio = json::requiredString(object, "ratio");
-  auto watermark = json::requiredString(object, "watermark");
-  auto isBalanceEnabled = json::requiredBool(object, "isBalanceEnabled");
-  auto isEmailRedactEnabled = json::requiredBool(object, "isEmailRedactEnabled");
-  auto customBackgroundPath = json::requiredString(object, "customBackgroundPath");
-  auto isWatermarkEnabled = json::requiredBool(object, "isWatermarkEnabled");
-  if (!name || !padding || !inset || !borderRadius || !shadow || !backgroundID || !ratio || !watermark ||
-      !isBalanceEnabled || !isEmailRedactEnabled || !customBackgroundPath || !isWatermarkEnabled) {
+std::optional<EditorPreset> presetFromJSON(const nlohmann::json& object, std::string& problem) {
+  if (!object.is_object()) {
+    problem = "it is not an object";
     return std::nullopt;
   }
-  p.name = *name;
-  p.padding = static_cast<int>(*padding);
-  p.inset = static_cast<int>(*inset);
-  p.borderRadius = static_cast<int>(*borderRadius);
-  p.shadow = static_cast<int>(*shadow);
-  p.backgroundID = *backgroundID;
-  p.ratio = *ratio;
-  p.watermark = *watermark;
-  p.isBalanceEnabled = *isBalanceEnabled;
-  p.isEmailRedactEnabled = *isEmailRedactEnabled;
-  p.customBackgroundPath = *customBackgroundPath;
-  p.isWatermarkEnabled = *isWatermarkEnabled;
-
-  if (auto found = object.find("ratioTemplate"); found != object.end() && !found->is_null()) {
+  EditorPreset p;
+  PresetReader r{object, {}};
+  r.required("name", p.name, json::requiredString, "a string");
+  r.required("padding", p.padding, json::requiredInt, "a whole number");
+  r.required("inset", p.inset, json::requiredInt, "a whole number");
+  r.required("borderRadius", p.borderRadius, json::requiredInt, "a whole number");
+  r.required("shadow", p.shadow, json::requiredInt, "a whole number");
+  r.required("backgroundID", p.backgroundID, json::requiredString, "a string");
+  r.required("ratio", p.ratio, json::requiredString, "a string");
+  r.required("watermark", p.watermark, json::requiredString, "a string");
+  r.required("isBalanceEnabled", p.isBalanceEnabled, json::requiredBool, "a boolean");
+  r.required("isEmailRedactEnabled", p.isEmailRedactEnabled, json::requiredBool, "a boolean");
+  r.required("customBackgroundPath", p.customBackgroundPath, json::requiredString, "a string");
+  r.required("isWatermarkEnabled", p.isWatermarkEnabled, json::requiredBool, "a boolean");
+  if (auto found = object.find("ratioTemplate"); r.problem.empty() && found != object.end() && !found->is_null()) {
     p.ratioTemplate = ratioTemplateFromJSON(*found);
-    if (!p.ratioTemplate) return std::nullopt;
+    if (!p.ratioTemplate) r.problem = "\"ratioTemplate\" is not a ratio template";
   }
-  const bool ok = readOptionalString(object, "bgOption", p.bgOption) && readOptionalString(object, "bgPlain", p.bgPlain) &&
-                  readOptionalString(object, "bgStart", p.bgStart) && readOptionalString(object, "bgStop", p.bgStop) &&
-                  readOptionalString(object, "textColor", p.textColor) &&
-                  readOptionalString(object, "arrowColor", p.arrowColor) &&
-                  readOptionalString(object, "shapeColor", p.shapeColor) &&
-                  readOptionalString(object, "redactColor", p.redactColor) &&
-                  readOptionalInt(object, "textSize", p.textSize) &&
-                  readOptionalString(object, "redactMode", p.redactMode) &&
-                  readOptionalString(object, "arrowStyle", p.arrowStyle) &&
-                  readOptionalString(object, "arrowWeight", p.arrowWeight);
-  if (!ok) return std::nullopt;
+  r.optionalString("bgOption", p.bgOption);
+  r.optionalString("bgPlain", p.bgPlain);
+  r.optionalString("bgStart", p.bgStart);
+  r.optionalString("bgStop", p.bgStop);
+  r.optionalString("textColor", p.textColor);
+  r.optionalString("arrowColor", p.arrowColor);
+  r.optionalString("shapeColor", p.shapeColor);
+  r.optionalString("redactColor", p.redactColor);
+  r.optionalInt("textSize", p.textSize);
+  r.optionalString("redactMode", p.redactMode);
+  r.optionalString("arrowStyle", p.arrowStyle);
+  r.optionalString("arrowWeight", p.arrowWeight);
+  if (!r.problem.empty()) {
+    problem = std::move(r.problem);
+    return std::nullopt;
+  }
   return p;
 }
 
@@ -156,24 +168,34 @@ EditorPreset builtInDefaultPreset(const std::string& customBackgroundPath) {
   return p;
 }
 
-std::string encodePresets(const std::vector<EditorPreset>& presets) {
+std::string encodePresets(const std::vector<EditorPreset>& presets, const std::vector<UnreadablePreset>& unreadable) {
   OrderedJson array = OrderedJson::array();
   for (const auto& preset : presets) array.push_back(presetToJSON(preset));
+  for (const auto& kept : unreadable) {
+    OrderedJson element = OrderedJson::parse(kept.json, nullptr, /*allow_exceptions=*/false);
+    if (!element.is_discarded()) array.push_back(std::move(element));
+  }
   // Invalid UTF-8 in a name is replaced rather than failing the whole store.
   return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<std::vector<EditorPreset>> decodePresets(const std::string& text) {
+std::optional<PresetList> decodePresets(const std::string& text) {
   const nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded() || !json.is_array()) return std::nullopt;
-  std::vector<EditorPreset> presets;
-  presets.reserve(json.size());
-  for (const auto& element : json) {
-    auto preset = presetFromJSON(element);
-    if (!preset) return std::nullopt;
-    presets.push_back(std::move(*preset));
+  // Read once more keeping the keys in their order, to write unreadable elements back as they were.
+  const OrderedJson ordered = OrderedJson::parse(text, nullptr, /*allow_exceptions=*/false);
+  PresetList list;
+  list.presets.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    std::string problem;
+    if (auto preset = presetFromJSON(json[i], problem)) {
+      list.presets.push_back(std::move(*preset));
+    } else {
+      list.unreadable.push_back({ordered[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                 std::move(problem)});
+    }
   }
-  return presets;
+  return list;
 }
 
 }  // namespace pictova

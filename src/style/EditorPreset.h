@@ -51,10 +51,25 @@ inline constexpr const char* kYourPresetName = "Your Preset";
 // "settings.custom-background-path" (empty when absent).
 EditorPreset builtInDefaultPreset(const std::string& customBackgroundPath);
 
-// The stored form: a JSON array of presets in list order, compact, keys in field order.
-std::string encodePresets(const std::vector<EditorPreset>& presets);
-// Nothing when the text is not such an array or any preset in it lacks a required field or has a
-// field of the wrong type: the list is refused as a whole.
-std::optional<std::vector<EditorPreset>> decodePresets(const std::string& json);
+// A stored preset that cannot be read: an element that lacks a required field or has a field of
+// the wrong type. Kept as it was stored, so that saving the list writes it back.
+struct UnreadablePreset {
+  std::string json;    // the element, compact, keys in their stored order
+  std::string reason;  // what is wrong with it, for the log
+  bool operator==(const UnreadablePreset&) const = default;
+};
+
+struct PresetList {
+  std::vector<EditorPreset> presets;
+  std::vector<UnreadablePreset> unreadable;
+};
+
+// The stored form: a JSON array of the presets in list order, compact, keys in field order,
+// followed by the unreadable elements as they were.
+std::string encodePresets(const std::vector<EditorPreset>& presets,
+                          const std::vector<UnreadablePreset>& unreadable = {});
+// Nothing when the text is not a JSON array. Elements that cannot be read go to `unreadable`;
+// the others are read.
+std::optional<PresetList> decodePresets(const std::string& json);
 
 }  // namespace pictova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,17 @@ class SettingsStore;
 
 // The stored presets, kept as one JSON array under "presetsStorageKey". Every operation reads
 // the list afresh, so editors see each other's changes.
+//
+// What cannot be read is never lost: a preset that cannot be read is left out of the list but
+// written back unchanged by every save; a stored value that cannot be read at all is copied to
+// a ".corrupt" file beside the settings file before the first save replaces it. Both are logged.
 class EditorPresetManager {
  public:
   static constexpr const char* kStorageKey = "presetsStorageKey";
 
   explicit EditorPresetManager(SettingsStore& store) : store_(store) {}
 
-  // The stored list; empty when missing, not binary data, or not decodable.
+  // The stored presets that can be read; empty when there are none.
   std::vector<EditorPreset> load() const;
   void add(const EditorPreset& preset);
   // Replaces the first preset of the same name, optionally keeping its stored inset and corner
@@ -34,10 +39,15 @@ class EditorPresetManager {
   const EditorPreset& builtInPreset();
 
  private:
-  void store(const std::vector<EditorPreset>& presets);
+  struct Stored;
+  Stored read() const;
+  void write(const Stored& stored);
+  // Logs a problem once for the life of this manager: the list is read after every edit.
+  void report(const std::string& problem) const;
 
   SettingsStore& store_;
   std::optional<EditorPreset> builtIn_;
+  mutable std::set<std::string> reported_;
 };
 
 }  // namespace pictova

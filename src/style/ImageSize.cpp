@@ -1,46 +1,21 @@
 #include "style/ImageSize.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "foundation/NumberText.h"
+#include "style/RatioValue.h"
 
 namespace pictova {
 namespace {
 
-std::vector<std::string> splitDroppingEmpty(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(separator, start), text.size());
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
-// A decimal integer with an optional sign and nothing else.
-std::optional<long long> readInteger(const std::string& text) {
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  long long value = 0;
-  auto [ptr, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || ptr != end || begin == end) return std::nullopt;
-  return value;
-}
-
-// Two positive integers separated by `separator`, empty pieces dropped.
-std::optional<std::pair<double, double>> readPair(const std::string& text, char separator) {
-  const auto pieces = splitDroppingEmpty(text, separator);
-  if (pieces.size() != 2) return std::nullopt;
-  const auto p = readInteger(pieces[0]);
-  const auto q = readInteger(pieces[1]);
-  if (!p || !q) return std::nullopt;
-  return std::make_pair(static_cast<double>(*p), static_cast<double>(*q));
+// Two positive integers separated by `separator`, as doubles.
+std::optional<std::pair<double, double>> readPositivePair(const std::string& text, char separator) {
+  const auto pair = readRatioPair(text, separator);
+  if (!pair || pair->first <= 0 || pair->second <= 0) return std::nullopt;
+  return std::make_pair(static_cast<double>(pair->first), static_cast<double>(pair->second));
 }
 
 bool isWhole(double value) { return value == std::floor(value); }
@@ -66,7 +41,7 @@ ImageSize::ImageSize(int inset, int padding, const std::string& ratioValue, cons
     natural();
   } else if (ratioValue.find(':') != std::string::npos) {
     double r = w0 / h0, num = w0, den = h0;
-    if (auto pair = readPair(ratioValue, ':'); pair && pair->first > 0 && pair->second > 0) {
+    if (auto pair = readPositivePair(ratioValue, ':')) {
       num = pair->first;
       den = pair->second;
       r = num / den;
@@ -98,7 +73,7 @@ ImageSize::ImageSize(int inset, int padding, const std::string& ratioValue, cons
       diagnostics.push_back("ImageSize: heightAdjustment: " + formatDouble(a));
     }
   } else if (ratioValue.find('x') != std::string::npos) {
-    if (auto pair = readPair(ratioValue, 'x'); pair && pair->first > 0 && pair->second > 0) {
+    if (auto pair = readPositivePair(ratioValue, 'x')) {
       bgWidth = pair->first;
       bgHeight = pair->second;
       ratio = bgWidth / bgHeight;
@@ -106,6 +81,13 @@ ImageSize::ImageSize(int inset, int padding, const std::string& ratioValue, cons
       natural();
     }
   } else {
+    natural();
+  }
+
+  // A ratio or size that asks for more than the page and the encoders can hold is not followed.
+  if (!canvasFits(bgWidth, bgHeight) && (bgWidth > w0 || bgHeight > h0)) {
+    diagnostics.push_back("ImageSize: canvas " + formatDouble(bgWidth) + " x " + formatDouble(bgHeight) +
+                          " is larger than the page can hold; the natural size is used");
     natural();
   }
 

@@ -27,8 +27,9 @@ struct ImageSize {
   double ratio = 0;
   std::vector<std::string> diagnostics;
 
-  // A ratio value is "auto", "w:h" or "WxH" with decimal integers; anything else, and pieces
-  // that are not positive, give the natural canvas. An image of no width counts as one point wide.
+  // A ratio value is "auto", "w:h" or "WxH" with decimal integers; anything else, pieces that are
+  // not positive, and a ratio or size that would make the canvas larger than the page can hold
+  // (kMaxCanvasSide) give the natural canvas. An image of no width counts as one point wide.
   ImageSize(int inset, int padding, const std::string& ratioValue, const std::string& watermarkText, double W,
             double H, bool print = true);
 };

@@ -2,10 +2,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <libdeflate.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "foundation/PrivateFolder.h"
 #include "image/CapturePngEncoder.h"
@@ -55,6 +59,66 @@ std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height)
   auto iend = chunk("IEND", {});
   out.insert(out.end(), iend.begin(), iend.end());
   return out;
+}
+
+// The PNG signature and the header of a 1 x 1 RGBA image.
+std::vector<std::uint8_t> pngStart() {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto ihdr = chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+  out.insert(out.end(), ihdr.begin(), ihdr.end());
+  return out;
+}
+
+// How many megabytes more a forked child holds at its peak while it runs `work` than one that
+// does nothing.
+long extraPeakMegabytes(const std::function<void()>& work) {
+  auto peak = [](const std::function<void()>& job) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      job();
+      ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss / 1024;
+  };
+  const long idle = peak([] {});
+  return peak(work) - idle;
+}
+
+TEST(Decode, ChunksThatDeclareMoreThanTheFileHoldsAllocateNothing) {
+  // 46 bytes: a text (or EXIF) chunk declaring 2 GB, followed by 5 bytes.
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "eXIf"}) {
+    auto file = pngStart();
+    file.insert(file.end(), {0x7f, 0xff, 0xff, 0xff});
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), {'A', 0, 'x', 'x', 0});
+    ASSERT_EQ(file.size(), 46u);
+    files.push_back(file);
+  }
+  for (const auto& file : files) {
+    const auto result = decodeImage(file);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, DecodeError::truncated) << result.message;
+  }
+  EXPECT_LT(extraPeakMegabytes([&] {
+              for (const auto& file : files) decodeImage(file);
+            }),
+            64);
+
+  // Text of an honest size is skipped, and the image still decodes.
+  const auto good = encodeCapturePNG(patterned(8, 8, false), 2.0);
+  auto withText = std::vector<std::uint8_t>(good.begin(), good.begin() + 33);
+  const std::string comment = std::string("Comment") + '\0' + std::string(100000, 'x');
+  auto text = chunk("tEXt", {comment.begin(), comment.end()});
+  withText.insert(withText.end(), text.begin(), text.end());
+  withText.insert(withText.end(), good.begin() + 33, good.end());
+  const auto decoded = decodeImage(withText);
+  ASSERT_TRUE(decoded) << decoded.message;
+  EXPECT_EQ(decoded.image->scale, 2.0);
 }
 
 TEST(CapturePNG, RoundTripsPixelsAndDensity) {
@@ -238,6 +302,15 @@ TEST(Decode, OtherFormatsGoThroughGdkPixbuf) {
   auto refused = decodeImage(huge);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.error, DecodeError::tooLarge) << refused.message;
+
+  // A BMP that declares its pixels 4 GB into a file of a few hundred bytes is cut short, and
+  // costs nothing to refuse.
+  auto far = bmp;
+  const std::uint32_t offset = 0xff0000ff;
+  std::memcpy(far.data() + 10, &offset, 4);
+  auto refusedFar = decodeImage(far);
+  EXPECT_EQ(refusedFar.error, DecodeError::truncated) << refusedFar.message;
+  EXPECT_LT(extraPeakMegabytes([&] { decodeImage(far); }), 64);
 
   bmp.resize(bmp.size() / 3);
   auto cut = decodeImage(bmp);

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "image/CompressionDecision.h"
 #include "image/ImageDecoder.h"
@@ -61,6 +62,30 @@ TEST(Encoders, JPEGIsProgressiveQualityNinety) {
   auto white = decodeImage(*encodeJPEG(*clear));
   EXPECT_GE(white.image->pixels.pixel(8, 8)[0], 250);
   EXPECT_FALSE(encodeJPEG(PixelBuffer()));
+}
+
+TEST(Encoders, OutputPastTheLimitIsRefusedWithoutLeakingOrFreeingTwice) {
+  // Noise compresses badly: both files take several output buffers before they are done.
+  auto noise = PixelBuffer::create(512, 384);
+  std::uint32_t state = 1;
+  for (std::size_t i = 0; i < noise->byteSize(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    noise->data()[i] = static_cast<std::uint8_t>(state >> 24);
+  }
+  using Encoder = std::function<std::optional<std::vector<std::uint8_t>>(std::size_t)>;
+  const std::pair<const char*, Encoder> encoders[] = {
+      {"PNG", [&](std::size_t limit) { return encodeInterlacedPNG(*noise, limit); }},
+      {"JPEG", [&](std::size_t limit) { return encodeJPEG(*noise, 90, limit); }},
+  };
+  for (const auto& [name, encode] : encoders) {
+    const auto whole = encode(kMaxImageFileBytes);
+    ASSERT_TRUE(whole) << name;
+    ASSERT_GT(whole->size(), 2u * 64 * 1024) << name;
+    // The failure comes late, after the output has grown several times.
+    EXPECT_FALSE(encode(whole->size() - 1)) << name;
+    EXPECT_FALSE(encode(whole->size() / 2)) << name;
+    EXPECT_EQ(encode(whole->size()), whole) << name;
+  }
 }
 
 TEST(Compression, DecisionAndNotification) {

@@ -201,6 +201,41 @@ TEST(FrameAnalysis, WindowCaptureWithTransparentCorners) {
   EXPECT_FALSE(analyseFrame(three).isWindowCapture);
 }
 
+TEST(FrameAnalysis, AStateReusedForTheNextCaptureKeepsNothingOfTheLastAnalysis) {
+  // A prewarmed editor: one state, captures one after another.
+  EditorImageState state;
+  auto load = [&](std::shared_ptr<const DecodedImage> image) {
+    state.originalImage = image;
+    applyOriginalImageAnalysis(state, prepared(image));
+    computeCurrentImage(state, [] {});
+  };
+
+  load(decoded(framed(400, 300, 40, kWhite), 1.0));
+  ASSERT_TRUE(state.edgeInsetsValue);
+  ASSERT_TRUE(state.resolvedCropPixelRect);
+
+  // A window capture has no frame: shown whole, inset off.
+  PixelBuffer window = framed(120, 90, 5, kWhite);
+  for (auto [x, y] : {std::pair{0, 0}, {119, 0}, {0, 89}, {119, 89}}) window.pixel(x, y)[3] = 0;
+  auto windowImage = decoded(std::move(window), 1.0);
+  load(windowImage);
+  EXPECT_FALSE(state.edgeInsetsValue);
+  EXPECT_FALSE(state.resolvedCropPixelRect);
+  EXPECT_EQ(state.currentImage, windowImage);
+  EXPECT_EQ(state.activeEditorInputSnapshot, EditorInputSnapshot::raw());
+  EXPECT_FALSE(state.insetEnabled);
+  EXPECT_EQ(state.insetControls.sliderValue, 0);
+
+  // A framed capture again: the inset is on, the controls show the detection only.
+  load(decoded(framed(200, 100, 20, kBlue), 1.0));
+  EXPECT_TRUE(state.insetEnabled);
+  EXPECT_FALSE(state.useWindowBorder);
+  EXPECT_EQ(state.insetControls.sliderValue, std::nullopt);
+  EXPECT_EQ(state.insetControls.statusLabel, "(background color detected)");
+  EXPECT_EQ(state.edgeInsetsValue, (EdgeInsets{.left = 20, .right = 21, .top = 20, .bottom = 21}));
+  EXPECT_EQ(state.resolvedCropPixelRect, (ImageRect{10, 11, 200 - 21.0, 100 - 21.0}));
+}
+
 TEST(FrameAnalysis, LargeImagesAreNotAnalysed) {
   testing::LogCapture log;
   struct Case {

@@ -31,6 +31,11 @@ TEST(ImageSize, TableOfCases) {
       {"zero exact size refused", 20, 40, "0x100", "", 1000, 500, 1000, 500, 1120, 620, 1470, 770},
       {"small image", 0, 0, "auto", "", 200, 100, 200, 100, 200, 100, 1200, 600},
       {"both capped", 0, 0, "1400x1000", "", 200, 100, 200, 100, 1400, 1000, 1500, 1000},
+      {"largest size", 20, 40, "8192x8192", "", 1000, 500, 1000, 500, 8192, 8192, 1500, 1000},
+      {"ten gigapixels refused", 20, 40, "99999x99999", "", 1000, 500, 1000, 500, 1120, 620, 1470, 770},
+      {"one side too long", 20, 40, "100x8193", "", 1000, 500, 1000, 500, 1120, 620, 1470, 770},
+      {"ratio beyond the page", 20, 40, "1:100", "", 1000, 500, 1000, 500, 1120, 620, 1470, 770},
+      {"huge terms, plain ratio", 20, 40, "99999:99999", "", 1000, 500, 1000, 500, 1120, 1120, 1470, 1000},
   };
   for (const auto& c : cases) {
     const ImageSize size(c.inset, c.padding, c.ratio, c.watermark, c.W, c.H, false);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "foundation/SettingsDefaults.h"
@@ -73,12 +76,13 @@ TEST(EditorPreset, JSONKeysInOrderWithOptionalOnesLeftOut) {
                              "{\"w\":1200,\"h\":675},\"platform\":\"twitter\"},\"textSize\":40,\"arrowWeight\":\"large\"}]"));
   auto back = decodePresets(text);
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->size(), 1u);
-  EXPECT_EQ(back->front(), p);
-  EXPECT_EQ(decodePresets(encodePresets({builtInDefaultPreset("/x")}))->front(), builtInDefaultPreset("/x"));
+  ASSERT_EQ(back->presets.size(), 1u);
+  EXPECT_EQ(back->presets.front(), p);
+  EXPECT_TRUE(back->unreadable.empty());
+  EXPECT_EQ(decodePresets(encodePresets({builtInDefaultPreset("/x")}))->presets.front(), builtInDefaultPreset("/x"));
 }
 
-TEST(EditorPreset, ArraysThatDoNotDecodeAreRefusedWhole) {
+TEST(EditorPreset, PresetsThatCannotBeReadAreSetAsideAsTheyWere) {
   const std::string good = encodePresets({sample("A")});
   const std::string body = good.substr(1, good.size() - 2);
   auto without = [&](const std::string& key) {
@@ -86,29 +90,45 @@ TEST(EditorPreset, ArraysThatDoNotDecodeAreRefusedWhole) {
     const auto at = copy.find("\"" + key + "\":");
     const auto end = copy.find(',', at);
     copy.erase(at, end - at + 1);
-    return "[" + body + "," + copy + "]";
+    return copy;
   };
   struct Case {
     const char* name;
-    std::string text;
+    std::string element;
+    const char* reason;
   };
   const Case cases[] = {
-      {"missing watermark", without("watermark")},
-      {"missing padding", without("padding")},
-      {"string for an integer", "[" + std::string(body).replace(body.find("80"), 2, "\"80\"") + "]"},
-      {"fractional integer", "[" + std::string(body).replace(body.find("80"), 2, "80.5") + "]"},
-      {"wrong optional type", "[" + body.substr(0, body.size() - 1) + ",\"textSize\":\"big\"}]"},
-      {"template without size", "[" + body.substr(0, body.size() - 1) + ",\"ratioTemplate\":{\"name\":\"x\",\"platform\":\"y\"}}]"},
-      {"not an array", body},
-      {"not JSON", "[{"},
+      {"missing watermark", without("watermark"), "\"watermark\" is missing or not a string"},
+      {"missing padding", without("padding"), "\"padding\" is missing or not a whole number"},
+      {"string for an integer", std::string(body).replace(body.find("80"), 2, "\"80\""),
+       "\"padding\" is missing or not a whole number"},
+      {"fractional integer", std::string(body).replace(body.find("80"), 2, "80.5"),
+       "\"padding\" is missing or not a whole number"},
+      {"wrong optional type", body.substr(0, body.size() - 1) + ",\"textSize\":\"big\"}",
+       "\"textSize\" is not a whole number"},
+      {"template without size", body.substr(0, body.size() - 1) + ",\"ratioTemplate\":{\"name\":\"x\",\"platform\":\"y\"}}",
+       "\"ratioTemplate\" is not a ratio template"},
+      {"not an object", "[1,2]", "it is not an object"},
   };
-  for (const auto& c : cases) EXPECT_FALSE(decodePresets(c.text)) << c.name << ": " << c.text;
+  for (const auto& c : cases) {
+    // The good preset on either side of the bad one is read.
+    const auto list = decodePresets("[" + body + "," + c.element + "," + body + "]");
+    ASSERT_TRUE(list) << c.name;
+    EXPECT_EQ(list->presets, (std::vector<EditorPreset>{sample("A"), sample("A")})) << c.name;
+    ASSERT_EQ(list->unreadable.size(), 1u) << c.name;
+    EXPECT_EQ(list->unreadable[0], (UnreadablePreset{c.element, c.reason})) << c.name;
+    // Written back after the presets, exactly as it was.
+    EXPECT_EQ(encodePresets(list->presets, list->unreadable), "[" + body + "," + body + "," + c.element + "]");
+  }
+  EXPECT_FALSE(decodePresets(body)) << "not an array";
+  EXPECT_FALSE(decodePresets("[{")) << "not JSON";
   // Whole numbers written with a fraction, nulls for optional fields and unknown keys are fine.
   auto lenient = decodePresets("[" + std::string(body).replace(body.find("80"), 2, "80.0").substr(0, body.size() + 1) +
                                ",\"bgPlain\":null,\"extra\":1}]");
   ASSERT_TRUE(lenient);
-  EXPECT_EQ(lenient->front().padding, 80);
-  EXPECT_FALSE(lenient->front().bgPlain);
+  ASSERT_EQ(lenient->presets.size(), 1u);
+  EXPECT_EQ(lenient->presets.front().padding, 80);
+  EXPECT_FALSE(lenient->presets.front().bgPlain);
 }
 
 TEST(EditorPresetManager, StoresListsInTheSettings) {
@@ -149,6 +169,49 @@ TEST(EditorPresetManager, StoresListsInTheSettings) {
   EXPECT_TRUE(presets.load().empty());
   store.set(EditorPresetManager::kStorageKey, std::string("[]"));
   EXPECT_TRUE(presets.load().empty());
+}
+
+std::string storedText(const SettingsStore& store) {
+  const auto data = store.readData(EditorPresetManager::kStorageKey);
+  return data ? std::string(data->bytes.begin(), data->bytes.end()) : std::string();
+}
+
+TEST(EditorPresetManager, WhatCannotBeReadSurvivesASave) {
+  testing::ScopedHome home;
+  testing::LogCapture log;
+  const auto settingsFile = home.configHome() / "pictova" / "settings.json";
+  SettingsStore store(settingsFile);
+  EditorPresetManager presets(store);
+
+  // One preset written by a later version, or damaged by hand, among good ones.
+  const std::string bad = "{\"name\":\"Old\",\"padding\":\"wide\"}";
+  const std::string one = encodePresets({sample("One")});
+  const std::string text = "[" + bad + "," + one.substr(1);
+  store.set(EditorPresetManager::kStorageKey, SettingsData{{text.begin(), text.end()}});
+  ASSERT_EQ(presets.load().size(), 1u);
+  EXPECT_EQ(presets.load()[0].name, "One");
+  presets.add(sample("Two"));
+  const std::string two = encodePresets({sample("One"), sample("Two")});
+  EXPECT_EQ(storedText(store), two.substr(0, two.size() - 1) + "," + bad + "]");
+  presets.remove("One");
+  EXPECT_NE(storedText(store).find(bad), std::string::npos);
+  ASSERT_EQ(presets.load().size(), 1u);
+  // Reported once, however often the list is read.
+  EXPECT_EQ(log.linesContaining("a saved preset cannot be read (\"padding\" is missing or not a whole number)").size(),
+            1u);
+
+  // A value that cannot be read at all is kept aside before a save replaces it.
+  const std::string garbage = "[{\"name\": \"Mine\", truncated";
+  store.set(EditorPresetManager::kStorageKey, SettingsData{{garbage.begin(), garbage.end()}});
+  EXPECT_TRUE(presets.load().empty());
+  presets.ensureYourPreset(sample(""));
+  ASSERT_EQ(presets.load().size(), 1u);
+  const auto aside = settingsFile.parent_path() / "presets.corrupt";
+  std::ifstream in(aside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+  EXPECT_EQ(std::filesystem::status(aside).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(log.linesContaining("they were kept as " + aside.string()).size(), 1u);
 }
 
 TEST(EditorPresetManager, BuiltInDefaultPreset) {
