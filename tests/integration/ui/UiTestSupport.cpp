@@ -6,6 +6,8 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
+
 #include "support/TestEnvironment.h"
 
 namespace pictova::testing {
@@ -64,7 +66,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
 }
 
 BackgroundChild::BackgroundChild(const std::vector<std::string>& argv, const std::vector<std::uint8_t>& input) {
-  process_ = spawn(argv, G_SUBPROCESS_FLAGS_STDIN_PIPE);
+  process_ = spawn(argv, static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_SILENCE));
   if (!process_) return;
   GOutputStream* in = g_subprocess_get_stdin_pipe(process_);
   gsize written = 0;
@@ -72,8 +74,17 @@ BackgroundChild::BackgroundChild(const std::vector<std::string>& argv, const std
   g_output_stream_close(in, nullptr, nullptr);
 }
 
+void BackgroundChild::pause() {
+  if (process_) g_subprocess_send_signal(process_, SIGSTOP);
+}
+
+void BackgroundChild::resume() {
+  if (process_) g_subprocess_send_signal(process_, SIGCONT);
+}
+
 BackgroundChild::~BackgroundChild() {
   if (!process_) return;
+  resume();
   g_subprocess_force_exit(process_);
   g_subprocess_wait(process_, nullptr, nullptr);
   g_object_unref(process_);
@@ -120,6 +131,11 @@ std::optional<unsigned long> focusedWindow() {
 unsigned long xidOf(GtkWidget* window) {
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
   return gdkWindow ? gdk_x11_window_get_xid(gdkWindow) : 0;
+}
+
+bool clipboardOwned() {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  return XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) != None;
 }
 
 std::pair<int, int> screenOrigin(GtkWidget* window) {

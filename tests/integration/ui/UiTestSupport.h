@@ -31,6 +31,9 @@ class BackgroundChild {
   BackgroundChild(const BackgroundChild&) = delete;
   BackgroundChild& operator=(const BackgroundChild&) = delete;
   bool started() const { return process_ != nullptr; }
+  // Freezes and thaws the program (SIGSTOP, SIGCONT), to hold a request to it in flight.
+  void pause();
+  void resume();
 
  private:
   GSubprocess* process_ = nullptr;
@@ -60,6 +63,8 @@ class FocusWindow {
 std::optional<unsigned long> focusedWindow();
 // The X id of a realised GTK window.
 unsigned long xidOf(GtkWidget* window);
+// True while some program owns the CLIPBOARD selection.
+bool clipboardOwned();
 // Where a GTK window's top-left corner is on the screen.
 std::pair<int, int> screenOrigin(GtkWidget* window);
 
