@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -27,6 +28,14 @@ bool gtkInitialised = false;
 bool displayFree(int number) {
   return !std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") &&
          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
+}
+
+// True when the server of display `number` is the process `server` (X servers keep their
+// process id in the display's lock file).
+bool holdsLock(int number, pid_t server) {
+  std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+  long pid = 0;
+  return (lock >> pid) && pid == server;
 }
 
 template <typename F>
@@ -118,7 +127,14 @@ bool PrivateDisplay::start() {
             exited = true;
             return true;
           }
-          return (probe = XOpenDisplay(name_.c_str())) != nullptr;
+          probe = XOpenDisplay(name_.c_str());
+          if (probe && !holdsLock(number, server_)) {
+            // Another test's server won the number and answered before ours gave up on it.
+            XCloseDisplay(probe);
+            probe = nullptr;
+            return true;
+          }
+          return probe != nullptr;
         },
         10.0);
     if (!probe && !exited) stop(server_);
