@@ -17,5 +17,6 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xcomposite xfixes
 pkg_check_modules(KEYBINDER REQUIRED IMPORTED_TARGET keybinder-3.0)
 pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
 pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra-gtk3)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -1,6 +1,7 @@
 #include "PrivateDisplay.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,11 +24,6 @@ namespace pictova::testing {
 namespace {
 
 bool gtkInitialised = false;
-
-bool displayFree(int number) {
-  return !std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") &&
-         !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number));
-}
 
 template <typename F>
 bool waitFor(F condition, double seconds) {
@@ -68,13 +64,14 @@ pid_t PrivateDisplay::spawn(const std::vector<std::string>& argv, int* stdoutFd)
   return rc == 0 ? pid : -1;
 }
 
-pid_t PrivateDisplay::spawnServer(const std::vector<std::string>& argv) {
+pid_t PrivateDisplay::spawnServer(const std::vector<std::string>& argv, int closeInChild) {
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // The server ends with the test process, whichever way that ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(1);
+  if (closeInChild >= 0) close(closeInChild);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);
@@ -96,35 +93,30 @@ void PrivateDisplay::stop(pid_t pid) {
 }
 
 bool PrivateDisplay::start() {
-  // Tests run side by side: when another server takes the number first, ours exits and the
-  // next number is tried.
-  int number = 200 + static_cast<int>(getpid() % 300);
+  // Tests run side by side (also other checkouts' tests on the same machine): the server picks
+  // a free display number itself, atomically, and tells us which through a pipe.
+  int numberPipe[2] = {-1, -1};
+  if (pipe(numberPipe) != 0) {
+    error_ = "cannot make a pipe for Xvfb";
+    return false;
+  }
+  server_ = spawnServer({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
+                         std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24", "-nolisten",
+                         "tcp", "+extension", "RANDR", "+extension", "Composite"},
+                        numberPipe[0]);
+  close(numberPipe[1]);
+  std::string number;
+  pollfd readable{numberPipe[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&readable, 1, 10000) > 0 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+  close(numberPipe[0]);
   Display* probe = nullptr;
-  for (int attempt = 0; attempt < 20 && !probe; ++attempt, ++number) {
-    while (!displayFree(number)) ++number;
-    name_ = ":" + std::to_string(number);
-    server_ = spawnServer({"Xvfb", name_, "-screen", "0",
-                           std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
-                           "-nolisten", "tcp", "+extension", "RANDR", "+extension", "Composite"});
-    if (server_ < 0) {
-      error_ = "cannot start Xvfb";
-      return false;
-    }
-    bool exited = false;
-    waitFor(
-        [&] {
-          int status = 0;
-          if (waitpid(server_, &status, WNOHANG) == server_) {
-            exited = true;
-            return true;
-          }
-          return (probe = XOpenDisplay(name_.c_str())) != nullptr;
-        },
-        10.0);
-    if (!probe && !exited) stop(server_);
+  if (server_ > 0 && !number.empty()) {
+    name_ = ":" + number;
+    probe = XOpenDisplay(name_.c_str());
   }
   if (!probe) {
-    error_ = "Xvfb did not come up";
+    error_ = server_ < 0 ? "cannot start Xvfb" : "Xvfb did not come up";
     return false;
   }
   setenv("DISPLAY", name_.c_str(), 1);

@@ -1,0 +1,144 @@
+#include "ui/ClipboardOpenRequest.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+#include "foundation/Log.h"
+
+namespace pictova {
+namespace {
+
+constexpr const char* kURIListType = "text/uri-list";
+constexpr const char* kPngType = "image/png";
+
+// The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
+std::vector<std::string> readableImageTypes() {
+  std::vector<std::string> types;
+  GSList* formats = gdk_pixbuf_get_formats();
+  for (GSList* item = formats; item; item = item->next) {
+    auto* format = static_cast<GdkPixbufFormat*>(item->data);
+    if (gdk_pixbuf_format_is_disabled(format)) continue;
+    char** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
+    for (char** type = mimeTypes; type && *type; ++type) types.emplace_back(*type);
+    g_strfreev(mimeTypes);
+  }
+  g_slist_free(formats);
+  return types;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+void ClipboardOpenRequest::start(GtkClipboard* clipboard, GCancellable* cancellable, std::weak_ptr<bool> alive,
+                                 OnceCallback<ClipboardOpenContent> completion) {
+  auto* request = new ClipboardOpenRequest(clipboard, cancellable, std::move(alive), std::move(completion));
+  gtk_clipboard_request_targets(clipboard, reinterpret_cast<GtkClipboardTargetsReceivedFunc>(onTargets), request);
+}
+
+ClipboardOpenRequest::ClipboardOpenRequest(GtkClipboard* clipboard, GCancellable* cancellable,
+                                           std::weak_ptr<bool> alive, OnceCallback<ClipboardOpenContent> completion)
+    : clipboard_(clipboard),
+      cancellable_(G_CANCELLABLE(g_object_ref(cancellable))),
+      alive_(std::move(alive)),
+      completion_(std::move(completion)) {}
+
+bool ClipboardOpenRequest::abandoned() const {
+  auto alive = alive_.lock();
+  return !alive || !*alive;
+}
+
+void ClipboardOpenRequest::onTargets(GtkClipboard*, void* atoms, int count, void* data) {
+  auto* self = static_cast<ClipboardOpenRequest*>(data);
+  if (self->abandoned()) return self->finish({});
+  auto* targets = static_cast<GdkAtom*>(atoms);
+  for (int i = 0; i < count; ++i) {
+    GCharPtr name(gdk_atom_name(targets[i]));
+    if (name) self->targets_.emplace_back(name.get());
+  }
+  if (contains(self->targets_, kURIListType)) {
+    gtk_clipboard_request_uris(self->clipboard_, onURIs, self);
+  } else {
+    self->requestImage();
+  }
+}
+
+void ClipboardOpenRequest::onURIs(GtkClipboard*, char** uris, void* data) {
+  // The list stays GTK's.
+  auto* self = static_cast<ClipboardOpenRequest*>(data);
+  if (self->abandoned()) return self->finish({});
+  for (char** uri = uris; uri && *uri; ++uri) {
+    // Only local files: a remote address is no file we can open.
+    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path) self->files_.emplace_back(path.get());
+  }
+  self->checkNextFile();
+}
+
+void ClipboardOpenRequest::checkNextFile() {
+  if (nextFile_ >= files_.size()) return requestImage();
+  GObjectPtr<GFile> file(g_file_new_for_path(files_[nextFile_].c_str()));
+  g_file_query_info_async(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                          G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, cancellable_.get(),
+                          reinterpret_cast<GAsyncReadyCallback>(onFileInfo), this);
+}
+
+void ClipboardOpenRequest::onFileInfo(void* file, void* result, void* data) {
+  auto* self = static_cast<ClipboardOpenRequest*>(data);
+  GError* rawError = nullptr;
+  GObjectPtr<GFileInfo> info(
+      g_file_query_info_finish(G_FILE(file), static_cast<GAsyncResult*>(result), &rawError));
+  GErrorPtr error(rawError);
+  if (self->abandoned()) return self->finish({});
+  const std::string& path = self->files_[self->nextFile_++];
+  if (info && g_file_info_get_file_type(info.get()) == G_FILE_TYPE_REGULAR) {
+    const char* contentType = g_file_info_get_content_type(info.get());
+    GCharPtr mimeType(contentType ? g_content_type_get_mime_type(contentType) : nullptr);
+    if (mimeType && contains(readableImageTypes(), mimeType.get())) {
+      ClipboardOpenContent content;
+      content.imageFile = path;
+      return self->finish(std::move(content));
+    }
+  } else if (error) {
+    PLOG_DEBUG("copied file {} not usable: {}", path, error->message);
+  }
+  self->checkNextFile();
+}
+
+void ClipboardOpenRequest::requestImage() {
+  if (contains(targets_, kPngType)) {
+    imageType_ = kPngType;
+  } else {
+    const auto readable = readableImageTypes();
+    auto found = std::find_if(targets_.begin(), targets_.end(),
+                              [&](const std::string& target) { return contains(readable, target); });
+    if (found == targets_.end()) return finish({});
+    imageType_ = *found;
+  }
+  gtk_clipboard_request_contents(clipboard_, gdk_atom_intern(imageType_.c_str(), FALSE),
+                                 reinterpret_cast<GtkClipboardReceivedFunc>(onContents), this);
+}
+
+void ClipboardOpenRequest::onContents(GtkClipboard*, void* selection, void* data) {
+  auto* self = static_cast<ClipboardOpenRequest*>(data);
+  auto* contents = static_cast<GtkSelectionData*>(selection);
+  ClipboardOpenContent content;
+  const int length = contents ? gtk_selection_data_get_length(contents) : -1;
+  if (length > 0) {
+    const guchar* bytes = gtk_selection_data_get_data(contents);
+    content.image = ClipboardImageData{self->imageType_, std::vector<std::uint8_t>(bytes, bytes + length)};
+  } else {
+    PLOG_DEBUG("the clipboard's {} could not be read", self->imageType_);
+  }
+  self->finish(std::move(content));
+}
+
+void ClipboardOpenRequest::finish(ClipboardOpenContent content) {
+  if (!abandoned()) completion_(std::move(content));
+  delete this;
+}
+
+}  // namespace pictova
