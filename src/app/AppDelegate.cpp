@@ -52,7 +52,9 @@ int AppDelegate::onCommandLine(GtkApplication*, GApplicationCommandLine* command
 
 void AppDelegate::applicationDidFinishLaunching() {
   log::setUp({log::defaultLogDirectory(), true});
-  PrivateFolder::empty();
+  // Folders of our processes that have ended go; this process's own is made, empty.
+  PrivateFolder::removeStale();
+  PrivateFolder::path();
   settings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
   registerDefaults(*settings_);
   signalSources_[0] = g_unix_signal_add(SIGTERM, quitOnSignal, application_);

@@ -15,6 +15,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/WorkerPool.h"
 
 namespace pictova {
@@ -224,6 +225,8 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
       }
     }
   }
+  // The capture's folder (and, without a runtime folder, the temporary one made for it) goes.
+  PrivateFolder::release();
   return status;
 }
 

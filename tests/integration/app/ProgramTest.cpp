@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "foundation/PrivateFolder.h"
 #include "foundation/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
@@ -161,14 +163,36 @@ TEST_F(ProgramTest, SecondStartHandsOverAndExits) {
   EXPECT_EQ(first.wait(), 0);
 }
 
-TEST_F(ProgramTest, PrivateFolderIsEmptiedAtLaunch) {
-  const auto folder = home.runtimeDir() / "pictova";
-  std::filesystem::create_directories(folder / "PictovaReopenArtifacts");
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  { std::ofstream(folder / "Pictova-old.png") << "old"; }
+// Every process of ours keeps its temporary files in a folder of its own: the tray program's
+// start and quit remove only its own folder and those of processes that have ended.
+TEST_F(ProgramTest, StartAndQuitLeaveTheFilesOfOtherProcessesAlone) {
+  // A process that ended without cleaning up (it crashed, say).
+  const pid_t crashed = fork();
+  ASSERT_GE(crashed, 0);
+  if (crashed == 0) {
+    const auto folder = PrivateFolder::path();
+    std::ofstream(folder / "Pictova-crashed.png") << "png";
+    _exit(folder.empty() ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(crashed, &status, 0);
+  ASSERT_EQ(status, 0);
+  // Left by an older version, when every process shared one folder.
+  const auto parent = home.runtimeDir() / "pictova";
+  std::filesystem::create_directories(parent / "PictovaReopenArtifacts");
+  { std::ofstream(parent / "Pictova-old.png") << "old"; }
+  // A capture command running beside the program: this process.
+  const auto mine = PrivateFolder::path();
+  { std::ofstream(mine / "Pictova-capture.png") << "png"; }
+
   startAndStop();
-  EXPECT_TRUE(std::filesystem::exists(folder));
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(readFile(mine / "Pictova-capture.png"), "png");
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(parent)) left.push_back(entry.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::filesystem::path>{mine, mine.string() + ".lock"}));
+  PrivateFolder::release();
+  EXPECT_TRUE(std::filesystem::is_empty(parent));
 }
 
 TEST_F(ProgramTest, WithoutARuntimeFolderTheTemporaryFolderGoesAtQuit) {
