@@ -147,7 +147,7 @@ TEST_F(ProgramTest, SettingsFileOfRandomBytesIsSetAside) {
   { std::ofstream(settingsFile, std::ios::binary) << garbage; }
   const std::string log = startAndStop();
   EXPECT_EQ(readFile(settingsFile.string() + ".corrupt"), garbage);
-  EXPECT_NE(log.find(" ERROR SettingsStore."), std::string::npos) << log;
+  EXPECT_NE(log.find(" ERROR SettingsPersistence."), std::string::npos) << log;
   SettingsStore store(settingsFile);
   EXPECT_EQ(store.readDouble("settings.padding", 0), 100.0);
 }
