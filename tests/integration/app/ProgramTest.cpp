@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -204,6 +205,32 @@ TEST_F(ProgramTest, WithoutARuntimeFolderTheTemporaryFolderGoesAtQuit) {
   program.terminate();
   EXPECT_EQ(program.wait(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// The program starts itself again to give the OpenMP runtime its thread limit; the programs it
+// starts after that (the file manager, the share helper, a new instance) get the user's own
+// environment, while the runtime keeps the limit.
+TEST(ProgramEnvironment, ChildrenGetTheUsersOwnOpenMpSetting) {
+  const std::optional<std::string> userValues[] = {std::nullopt, "4", "1", ""};
+  for (const auto& userValue : userValues) {
+    const std::string command = (userValue ? "env OMP_THREAD_LIMIT='" + *userValue + "' " : "env -u OMP_THREAD_LIMIT ") +
+                                PICTOVA_OPENMP_PROBE;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::vector<std::string> lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    EXPECT_EQ(pclose(pipe), 0);
+    const std::string label = userValue ? "OMP_THREAD_LIMIT='" + *userValue + "'" : "unset";
+    ASSERT_FALSE(lines.empty()) << label;
+    EXPECT_EQ(lines[0], "thread limit 1\n") << label;
+    std::vector<std::string> openMp;
+    for (const auto& line : lines)
+      if (line.rfind("OMP_", 0) == 0 || line.rfind("PICTOVA_", 0) == 0) openMp.push_back(line);
+    EXPECT_EQ(openMp, userValue ? std::vector<std::string>{"OMP_THREAD_LIMIT=" + *userValue + "\n"}
+                                : std::vector<std::string>{})
+        << label;
+  }
 }
 
 TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
