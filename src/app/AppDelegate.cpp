@@ -5,10 +5,12 @@
 
 #include <csignal>
 
+#include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsStore.h"
+#include "foundation/WorkerPool.h"
 
 namespace pictova {
 namespace {
@@ -52,8 +54,10 @@ int AppDelegate::onCommandLine(GtkApplication*, GApplicationCommandLine* command
 
 void AppDelegate::applicationDidFinishLaunching() {
   log::setUp({log::defaultLogDirectory(), true});
-  PrivateFolder::empty();
-  settings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile());
+  // Folders of our processes that have ended go; this process's own is made, empty.
+  PrivateFolder::removeStale();
+  PrivateFolder::path();
+  settings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile(), GLibMainQueue::shared(), WorkerPool::shared());
   registerDefaults(*settings_);
   signalSources_[0] = g_unix_signal_add(SIGTERM, quitOnSignal, application_);
   signalSources_[1] = g_unix_signal_add(SIGINT, quitOnSignal, application_);
@@ -63,6 +67,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  if (settings_) settings_->flush();
   PrivateFolder::release();
   PLOG_INFO("Pictova quits");
 }

@@ -10,7 +10,8 @@ namespace pictova {
 class SettingsStore;
 
 // The tray program: one instance per session; a second start hands its arguments to the first.
-// Sets up logging, empties the private folder, registers the settings defaults and stays up.
+// Sets up logging, clears away private folders of ended processes, registers the settings
+// defaults and stays up.
 class AppDelegate {
  public:
   AppDelegate();

@@ -1,10 +1,13 @@
 #include "app/CaptureCommand.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,8 @@
 #include "foundation/FileNames.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/Uuid.h"
 #include "foundation/WorkerPool.h"
 
 namespace pictova {
@@ -40,6 +45,22 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Creates ".<target name>.<random>.part" in the target's folder, exclusively and without
+// following links, with the permissions a new file of the user gets (0666 less the umask).
+int createFileBeside(const std::filesystem::path& target, std::filesystem::path* created) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string random = Uuid::generate().string().substr(0, 8);
+    const auto candidate = target.parent_path() / ("." + target.filename().string() + "." + random + ".part");
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *created = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 // Hands the capture file to where the user asked for it. The capture's own file lives in the
 // private folder and is removed afterwards either way.
 bool deliverFile(const std::filesystem::path& capture, const std::string& output, std::string* error) {
@@ -56,23 +77,26 @@ bool deliverFile(const std::filesystem::path& capture, const std::string& output
     }
     return true;
   }
-  // Written beside the target and renamed over it, so a failed write leaves no half file.
+  // Written to a new file beside the target and renamed over it, so a failed write leaves no
+  // half file. The new file's name cannot be guessed and it is only created where nothing is,
+  // so a link planted in the folder cannot redirect the write.
   const std::filesystem::path target(output);
-  const std::filesystem::path temporary = target.string() + ".part-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-      *error = "cannot write " + temporary.string();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
+  std::filesystem::path temporary;
+  const int fd = createFileBeside(target, &temporary);
+  if (fd < 0) {
+    *error = "cannot create a file beside " + target.string() + ": " + std::strerror(errno);
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    *error = "cannot write " + target.string() + ": " + ec.message();
-    std::filesystem::remove(temporary, ec);
+  std::string failure = writeAll(fd, bytes.data(), bytes.size()) ? "" : std::strerror(errno);
+  if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (!failure.empty()) {
+    *error = "cannot write " + temporary.string() + ": " + failure;
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    *error = "cannot write " + target.string() + ": " + std::strerror(errno);
+    ::unlink(temporary.c_str());
     return false;
   }
   return true;
@@ -224,6 +248,8 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
       }
     }
   }
+  // The capture's folder (and, without a runtime folder, the temporary one made for it) goes.
+  PrivateFolder::release();
   return status;
 }
 

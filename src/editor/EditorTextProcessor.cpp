@@ -89,6 +89,8 @@ void EditorTextProcessor::processText(std::optional<Uuid> generationID, Completi
       }
       mainQueue->post([finish, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); });
     });
+  }, [mainQueue, finish](const std::string& what) {
+    mainQueue->post([finish, what]() mutable { finish(TextProcessingError::recognitionFailed(what)); });
   });
 }
 

@@ -143,9 +143,110 @@ std::optional<std::filesystem::path> setUp(const LogSetup& setup) {
   return logFile;
 }
 
-void write(Level level, const char* file, const char* function, int line, std::string message) {
-  registry().logger->log(spdlog::source_loc{file, line, function}, toSpd(level), message);
+namespace {
+
+// The length of the UTF-8 sequence at the start of text, or 0 when it is not one (a stray or
+// missing continuation byte, an overlong form, a surrogate, or beyond U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
 }
+
+void appendHexByte(std::string& out, unsigned char value) { out += fmt::format("\\x{:02x}", value); }
+
+// Copies text, writing every byte that is not UTF-8 as \xNN; with escapeAll, also escapes
+// control characters, the backslash and (with quote) the double quote.
+std::string escaped(std::string_view text, bool escapeAll, bool quote) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  while (!text.empty()) {
+    const std::size_t length = utf8SequenceLength(text);
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    if (length == 0) {
+      appendHexByte(out, c);
+      text.remove_prefix(1);
+      continue;
+    }
+    if (escapeAll && length == 1) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\\' || (quote && c == '"')) {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20 || c == 0x7F) {
+        appendHexByte(out, c);
+      } else {
+        out += static_cast<char>(c);
+      }
+    } else {
+      out.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) { return escaped(text, true, false); }
+
+std::string quoted(std::string_view text) { return "\"" + escaped(text, true, true) + "\""; }
+
+namespace detail {
+
+Utf8Text::Utf8Text(std::string_view text) : text_(text) {
+  if (!isUtf8(text)) repaired_ = escaped(text, false, false);
+}
+
+void write(Level level, const char* file, const char* function, int line, fmt::string_view format,
+           fmt::format_args arguments) {
+  std::string message;
+  try {
+    message = fmt::vformat(format, arguments);
+  } catch (const fmt::format_error& error) {
+    message = printable(std::string_view(format.data(), format.size())) +
+              " [the arguments could not be formatted: " + error.what() + "]";
+  }
+  registry().logger->log(spdlog::source_loc{file, line, function}, toSpd(level),
+                         spdlog::string_view_t(message.data(), message.size()));
+}
+
+}  // namespace detail
 
 void addSink(std::shared_ptr<spdlog::sinks::sink> sink) {
   sink->set_formatter(makeFormatter(kFilePattern));

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/Log.h"
 
 namespace pictova {
 
@@ -116,31 +115,31 @@ std::optional<SettingsValue> valueFromJson(const json& entry) {
 
 }  // namespace
 
-std::string serialize(const std::map<std::string, SettingsValue>& values) {
-  json values_json = json::object();
-  for (const auto& [key, value] : values) values_json[key] = valueToJson(value);
-  json root = {{"format", 1}, {"values", values_json}};
+std::string serialize(const SettingsContents& contents) {
+  json values = json::object();
+  for (const auto& [key, text] : contents.unreadable) {
+    json entry = json::parse(text, nullptr, false);
+    if (!entry.is_discarded()) values[key] = std::move(entry);
+  }
+  for (const auto& [key, value] : contents.values) values[key] = valueToJson(value);
+  json root = {{"format", 1}, {"values", values}};
   // Replace rather than throw on text that is not UTF-8: the file must always be written.
   return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-std::optional<std::map<std::string, SettingsValue>> parse(const std::string& text) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception&) {
+std::optional<SettingsContents> parse(const std::string& text) {
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object() || !root.contains("values") || !root["values"].is_object())
     return std::nullopt;
-  }
-  if (!root.is_object() || !root.contains("values") || !root["values"].is_object()) return std::nullopt;
-  std::map<std::string, SettingsValue> values;
+  SettingsContents contents;
   for (const auto& [key, entry] : root["values"].items()) {
     if (auto value = valueFromJson(entry)) {
-      values.emplace(key, std::move(*value));
+      contents.values.emplace(key, std::move(*value));
     } else {
-      PLOG_WARNING("Settings entry \"{}\" is malformed and is ignored", key);
+      contents.unreadable.emplace(key, entry.dump(-1, ' ', false, json::error_handler_t::replace));
     }
   }
-  return values;
+  return contents;
 }
 
 }  // namespace settings_file

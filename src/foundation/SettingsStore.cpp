@@ -1,56 +1,15 @@
 #include "foundation/SettingsStore.h"
 
-#include <sys/stat.h>
+#include <mutex>
 
-#include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <sstream>
-
-#include "foundation/AtomicFile.h"
-#include "foundation/Log.h"
-#include "foundation/SettingsFile.h"
+#include "foundation/SettingsPersistence.h"
+#include "foundation/WorkerPool.h"
 #include "foundation/XdgPaths.h"
 
 namespace pictova {
 namespace {
 
 constexpr std::string_view kKeyPathPrefix = "values.";
-
-enum class DiskState { Missing, Parsed, Corrupt };
-
-struct DiskRead {
-  DiskState state = DiskState::Missing;
-  std::map<std::string, SettingsValue> values;
-};
-
-DiskRead readDisk(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (auto values = settings_file::parse(buffer.str())) return {DiskState::Parsed, std::move(*values)};
-  return {DiskState::Corrupt, {}};
-}
-
-void setAside(const std::filesystem::path& file) {
-  auto aside = std::filesystem::path(file.string() + ".corrupt");
-  std::error_code ec;
-  if (std::filesystem::exists(aside, ec)) {
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    aside = file.string() + "-" + std::to_string(stamp) + ".corrupt";
-  }
-  std::filesystem::rename(file, aside, ec);
-  if (ec) {
-    PLOG_ERROR("Settings file {} cannot be read and cannot be set aside ({}); starting with the defaults",
-               file.string(), ec.message());
-  } else {
-    PLOG_ERROR("Settings file {} cannot be read; it was set aside as {} and the defaults are used",
-               file.string(), aside.string());
-  }
-}
 
 template <typename T>
 const T* as(const std::optional<SettingsValue>& value) {
@@ -83,45 +42,36 @@ void SettingsStore::Connection::disconnect() {
 }
 
 SettingsStore::SettingsStore(std::filesystem::path file)
-    : file_(std::move(file)), observers_(std::make_shared<Observers>()) {
-  load();
+    : persistence_(std::make_shared<SettingsPersistence>(std::move(file))), observers_(std::make_shared<Observers>()) {}
+
+SettingsStore::SettingsStore(std::filesystem::path file, MainQueue& mainQueue, WorkerPool& workers)
+    : SettingsStore(std::move(file)) {
+  mainQueue_ = &mainQueue;
+  workers_ = &workers;
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() { flush(); }
 
 std::filesystem::path SettingsStore::defaultFile() { return xdg::configHome() / "pictova" / "settings.json"; }
 
-void SettingsStore::load() {
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  FileLock lock(file_.string() + ".lock");
-  DiskRead disk = readDisk(file_);
-  if (disk.state == DiskState::Corrupt) setAside(file_);
-  std::lock_guard guard(mutex_);
-  values_ = std::move(disk.values);
+const std::filesystem::path& SettingsStore::file() const { return persistence_->file(); }
+
+void SettingsStore::flush() {
+  saveTimer_.cancel();
+  persistence_->write();
 }
 
-void SettingsStore::commit(const std::function<void(std::map<std::string, SettingsValue>&)>& change,
-                           const std::vector<std::string>& changedKeys) {
-  {
-    std::lock_guard guard(mutex_);
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    // Read-modify-write under a lock shared with our other processes, so a change made
-    // meanwhile by one of them is merged rather than overwritten.
-    FileLock lock(file_.string() + ".lock");
-    DiskRead disk = readDisk(file_);
-    if (disk.state == DiskState::Corrupt) setAside(file_);
-    std::map<std::string, SettingsValue> merged =
-        disk.state == DiskState::Parsed ? std::move(disk.values) : values_;
-    change(merged);
-    std::string error;
-    if (!writeFileAtomically(file_, settings_file::serialize(merged), 0600, &error)) {
-      PLOG_ERROR("Settings could not be saved: {}", error);
-    }
-    values_ = std::move(merged);
+void SettingsStore::changed(const std::vector<std::string>& keys) {
+  notify(keys);
+  if (!mainQueue_) {
+    persistence_->write();
+    return;
   }
-  notify(changedKeys);
+  if (saveTimer_.pending()) return;
+  saveTimer_ = mainQueue_->postAfter(SAVE_DELAY_SECONDS, [this] {
+    // Waits for a write still in progress, then takes every change made until it starts.
+    workers_->run([persistence = persistence_] { persistence->write(); });
+  });
 }
 
 void SettingsStore::notify(const std::vector<std::string>& keys) {
@@ -135,52 +85,33 @@ void SettingsStore::notify(const std::vector<std::string>& keys) {
   for (auto& [key, observer] : toCall) observer(key);
 }
 
-std::optional<SettingsValue> SettingsStore::value(const std::string& key) const {
-  std::lock_guard guard(mutex_);
-  auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<SettingsValue> SettingsStore::value(const std::string& key) const { return persistence_->value(key); }
 
-bool SettingsStore::contains(const std::string& key) const {
-  std::lock_guard guard(mutex_);
-  return values_.count(key) > 0;
-}
+bool SettingsStore::contains(const std::string& key) const { return value(key).has_value(); }
 
-std::vector<std::string> SettingsStore::keys() const {
-  std::lock_guard guard(mutex_);
-  std::vector<std::string> out;
-  for (const auto& [key, value] : values_) out.push_back(key);
-  return out;
-}
+std::vector<std::string> SettingsStore::keys() const { return persistence_->keys(); }
 
 void SettingsStore::set(const std::string& key, SettingsValue value) {
-  commit([&](auto& values) { values.insert_or_assign(key, std::move(value)); }, {key});
+  persistence_->change(key, std::move(value));
+  changed({key});
 }
 
 void SettingsStore::setMany(const std::map<std::string, SettingsValue>& changes) {
   if (changes.empty()) return;
   std::vector<std::string> keys;
-  for (const auto& [key, value] : changes) keys.push_back(key);
-  commit([&](auto& values) {
-    for (const auto& [key, value] : changes) values.insert_or_assign(key, value);
-  }, keys);
+  for (const auto& [key, value] : changes) {
+    persistence_->change(key, value);
+    keys.push_back(key);
+  }
+  changed(keys);
 }
 
 void SettingsStore::remove(const std::string& key) {
-  commit([&](auto& values) { values.erase(key); }, {key});
+  persistence_->change(key, std::nullopt);
+  changed({key});
 }
 
-void SettingsStore::removeAll() {
-  std::vector<std::string> removed = keys();
-  commit([&](auto& values) {
-    for (const auto& [key, value] : values) removed.push_back(key);
-    values.clear();
-  }, {});
-  std::sort(removed.begin(), removed.end());
-  removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
-  notify(removed);
-}
+void SettingsStore::removeAll() { changed(persistence_->removeAll()); }
 
 std::string SettingsStore::keyFromKeyPath(const std::string& keyPath) {
   if (keyPath.rfind(kKeyPathPrefix, 0) == 0) return keyPath.substr(kKeyPathPrefix.size());

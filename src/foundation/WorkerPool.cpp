@@ -1,6 +1,9 @@
 #include "foundation/WorkerPool.h"
 
+#include <exception>
+
 #include "foundation/GLibMainQueue.h"
+#include "foundation/Log.h"
 
 namespace pictova {
 
@@ -18,17 +21,36 @@ WorkerPool::~WorkerPool() {
   for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::enqueue(std::function<void()> job) {
+void WorkerPool::run(std::function<void()> work, FailureHandler failed) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    jobs_.push_back({std::move(work), std::move(failed)});
   }
   wake_.notify_one();
 }
 
+void WorkerPool::perform(Job& job) {
+  std::string what;
+  try {
+    job.work();
+    return;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+    what = "an exception of unknown type";
+  }
+  PLOG_ERROR("A background job failed: {}", what);
+  if (!job.failed) return;
+  try {
+    job.failed(what);
+  } catch (...) {
+    PLOG_ERROR("A background job failed and so did the report of its failure");
+  }
+}
+
 void WorkerPool::loop() {
   for (;;) {
-    std::function<void()> job;
+    Job job;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -36,7 +58,7 @@ void WorkerPool::loop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    perform(job);
   }
 }
 

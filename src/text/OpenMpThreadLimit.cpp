@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "foundation/Log.h"
@@ -17,6 +18,9 @@ namespace pictova {
 namespace {
 constexpr const char* kVariable = "OMP_THREAD_LIMIT";
 constexpr const char* kRestartMarker = "PICTOVA_OMP_RESTARTED";
+// The marker's value: the user's own OMP_THREAD_LIMIT after this prefix, or kUserValueUnset.
+constexpr const char* kUserValuePrefix = "user=";
+constexpr const char* kUserValueUnset = "unset";
 
 using RegionBody = void (*)(void*);
 
@@ -43,18 +47,38 @@ void runInPlace(RegionBody body, void* data, InPlaceSections sections) {
   tlSections = outer;
 }
 
+// Removes the marker and puts OMP_THREAD_LIMIT back as the marker says the user had it.
+void restoreUserEnvironment(const std::string& marker) {
+  unsetenv(kRestartMarker);
+  if (marker.rfind(kUserValuePrefix, 0) == 0) {
+    setenv(kVariable, marker.c_str() + std::strlen(kUserValuePrefix), 1);
+  } else {
+    unsetenv(kVariable);
+  }
+}
+
 }  // namespace
 
 void restartWithOpenMpThreadLimit(char** argv) {
+  if (const char* marker = std::getenv(kRestartMarker)) {
+    // This is the restarted program. The OpenMP runtime read the limit while the program was
+    // being loaded, before main(); what this program starts (the file manager, a helper, a new
+    // instance of itself) gets the user's own environment back.
+    restoreUserEnvironment(marker);
+    return;
+  }
   const char* current = std::getenv(kVariable);
   if (current && std::strcmp(current, "1") == 0) return;
-  // Never loop: a second start that still lacks the limit runs as it is.
-  if (std::getenv(kRestartMarker)) return;
   if (!argv || !argv[0]) return;
+  // The marker keeps the user's value (or its absence) for the restarted program to put back,
+  // and stops it from restarting again.
+  const std::string marker = current ? std::string(kUserValuePrefix) + current : std::string(kUserValueUnset);
+  setenv(kRestartMarker, marker.c_str(), 1);
   setenv(kVariable, "1", 1);
-  setenv(kRestartMarker, "1", 1);
   execv("/proc/self/exe", argv);
   std::fprintf(stderr, "pictova: unable to restart with %s=1: %s\n", kVariable, std::strerror(errno));
+  // Running on as it is, with the environment as the user gave it.
+  restoreUserEnvironment(marker);
 }
 
 int openMpThreadLimit() {

@@ -9,7 +9,9 @@ namespace pictova {
 
 // Call first thing in main(): when OMP_THREAD_LIMIT is not 1, sets it and starts the program
 // again in place (same arguments), so the OpenMP runtime picks it up. Returns only when no
-// restart is needed or the restart failed (logged to stderr; the program then runs slower).
+// restart is needed or the restart failed (logged to stderr; the program then runs slower). In
+// the restarted program it puts the environment back as the user had it (OMP_THREAD_LIMIT
+// unset, or the user's value), so that the programs it starts do not inherit the limit.
 void restartWithOpenMpThreadLimit(char** argv);
 
 // Checks the running OpenMP runtime and logs once at warning level when it may use more than one

@@ -40,6 +40,16 @@ void computeSmartWrappedImage(WorkerPool& workers, MainQueue& mainQueue, std::sh
                               std::shared_ptr<TextObservationProvider> provider,
                               std::function<void(SmartWrapOutcome)> done) {
   if (!(imageScale > 0)) imageScale = 1;
+  // Without a result (the job threw) the editor keeps the original image.
+  auto failed = [original, imageScale, mainQueue = &mainQueue, done](const std::string&) {
+    SmartWrapOutcome outcome;
+    outcome.image = original;
+    if (original) {
+      outcome.pointWidth = original->width() / imageScale;
+      outcome.pointHeight = original->height() / imageScale;
+    }
+    mainQueue->post([done, outcome] { done(outcome); });
+  };
   workers.run([original = std::move(original), useYOffset, imageScale, borderColor = std::move(borderColor),
                provider = std::move(provider), mainQueue = &mainQueue, done = std::move(done)]() mutable {
     TextWrapper::wrapIt(original, useYOffset, imageScale, borderColor, *provider,
@@ -53,7 +63,7 @@ void computeSmartWrappedImage(WorkerPool& workers, MainQueue& mainQueue, std::sh
                           }
                           mainQueue->post([done, outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
                         });
-  });
+  }, failed);
 }
 
 }  // namespace pictova

@@ -970,6 +970,14 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
     int count = int(job->cuts.size()) - 1;
     job->bandLines.resize(count);
     job->remaining = count;
+    // A band that throws counts as a band that failed.
+    auto bandFailed = [job](const std::string& what) {
+      {
+        std::lock_guard lock(job->mutex);
+        if (job->error.empty()) job->error = what;
+      }
+      if (--job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(job->error));
+    };
     for (int band = 0; band < count; ++band) {
       pool->run([job, band, engines]() mutable {
         int top = job->cuts[band];
@@ -1017,9 +1025,12 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
           for (auto& band : job->bandLines) std::move(band.begin(), band.end(), std::back_inserter(lines));
           job->completion(std::move(lines));
         }
-      });
+      }, bandFailed);
     }
     engines.reset();
+  }, [job](const std::string& what) {
+    // Before the bands were handed out nobody else will answer.
+    if (job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(what));
   });
 }
 

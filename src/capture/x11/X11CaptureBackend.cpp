@@ -11,6 +11,7 @@
 #include "capture/x11/X11Support.h"
 #include "capture/x11/X11WindowLister.h"
 #include "foundation/Log.h"
+#include "foundation/OnceCallback.h"
 
 namespace pictova::x11 {
 namespace {
@@ -85,7 +86,9 @@ void X11CaptureBackend::captureRegion(const CaptureSelection& selection, const C
   // Checked once, before any work; a capture that ends while its pixels are being written gets
   // its file deleted by the service.
   if (!context.isActive()) return completion(std::nullopt);
-  workers_.run([session = regionSession_, selection, context, completion = std::move(completion)] {
+  // Answered once: by the job, or with a failure when the job throws.
+  CaptureBackendCompletion answer = OnceCallback<std::optional<CaptureBackendResult>>(std::move(completion));
+  workers_.run([session = regionSession_, selection, context, completion = answer] {
     const auto started = std::chrono::steady_clock::now();
     const PixelRect area = selection.rootPixelRect();
     std::optional<CaptureBackendResult> result;
@@ -112,7 +115,7 @@ void X11CaptureBackend::captureRegion(const CaptureSelection& selection, const C
       return completion(CaptureFailure{"Screenshot failed", error});
     }
     completion(std::move(*result));
-  });
+  }, [answer](const std::string& what) { answer(CaptureFailure{"Screenshot failed", what}); });
 }
 
 void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std::vector<CaptureScreen>& screens,
@@ -128,7 +131,8 @@ void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std:
               (window.rootRect.y - screen.pixelFrame.y) / screen.scale + screen.frame.y,
               window.rootRect.width / screen.scale, window.rootRect.height / screen.scale};
   if (!context.isActive()) return completion(std::nullopt);
-  workers_.run([window, frozen, rect, context, completion = std::move(completion)] {
+  CaptureBackendCompletion answer = OnceCallback<std::optional<CaptureBackendResult>>(std::move(completion));
+  workers_.run([window, frozen, rect, context, completion = answer] {
     const auto started = std::chrono::steady_clock::now();
     std::string error;
     auto display = openDisplay();
@@ -165,7 +169,7 @@ void X11CaptureBackend::captureWindow(const SelectableWindow& window, const std:
     context.trace->recordEvent("screenCaptureCompleted");
     PLOG_DEBUG("X11 window capture elapsed: {:.3f}s", secondsSince(started));
     completion(writeResult(*image, window.scale, rect, context, "Window capture failed"));
-  });
+  }, [answer](const std::string& what) { answer(CaptureFailure{"Window capture failed", what}); });
 }
 
 WindowLookupResult X11CaptureBackend::lookupWindows(const std::vector<CaptureScreen>& screens) {

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "foundation/PrivateFolder.h"
 #include "foundation/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
@@ -145,7 +148,7 @@ TEST_F(ProgramTest, SettingsFileOfRandomBytesIsSetAside) {
   { std::ofstream(settingsFile, std::ios::binary) << garbage; }
   const std::string log = startAndStop();
   EXPECT_EQ(readFile(settingsFile.string() + ".corrupt"), garbage);
-  EXPECT_NE(log.find(" ERROR SettingsStore."), std::string::npos) << log;
+  EXPECT_NE(log.find(" ERROR SettingsPersistence."), std::string::npos) << log;
   SettingsStore store(settingsFile);
   EXPECT_EQ(store.readDouble("settings.padding", 0), 100.0);
 }
@@ -161,14 +164,36 @@ TEST_F(ProgramTest, SecondStartHandsOverAndExits) {
   EXPECT_EQ(first.wait(), 0);
 }
 
-TEST_F(ProgramTest, PrivateFolderIsEmptiedAtLaunch) {
-  const auto folder = home.runtimeDir() / "pictova";
-  std::filesystem::create_directories(folder / "PictovaReopenArtifacts");
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  { std::ofstream(folder / "Pictova-old.png") << "old"; }
+// Every process of ours keeps its temporary files in a folder of its own: the tray program's
+// start and quit remove only its own folder and those of processes that have ended.
+TEST_F(ProgramTest, StartAndQuitLeaveTheFilesOfOtherProcessesAlone) {
+  // A process that ended without cleaning up (it crashed, say).
+  const pid_t crashed = fork();
+  ASSERT_GE(crashed, 0);
+  if (crashed == 0) {
+    const auto folder = PrivateFolder::path();
+    std::ofstream(folder / "Pictova-crashed.png") << "png";
+    _exit(folder.empty() ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(crashed, &status, 0);
+  ASSERT_EQ(status, 0);
+  // Left by an older version, when every process shared one folder.
+  const auto parent = home.runtimeDir() / "pictova";
+  std::filesystem::create_directories(parent / "PictovaReopenArtifacts");
+  { std::ofstream(parent / "Pictova-old.png") << "old"; }
+  // A capture command running beside the program: this process.
+  const auto mine = PrivateFolder::path();
+  { std::ofstream(mine / "Pictova-capture.png") << "png"; }
+
   startAndStop();
-  EXPECT_TRUE(std::filesystem::exists(folder));
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(readFile(mine / "Pictova-capture.png"), "png");
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(parent)) left.push_back(entry.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::filesystem::path>{mine, mine.string() + ".lock"}));
+  PrivateFolder::release();
+  EXPECT_TRUE(std::filesystem::is_empty(parent));
 }
 
 TEST_F(ProgramTest, WithoutARuntimeFolderTheTemporaryFolderGoesAtQuit) {
@@ -180,6 +205,32 @@ TEST_F(ProgramTest, WithoutARuntimeFolderTheTemporaryFolderGoesAtQuit) {
   program.terminate();
   EXPECT_EQ(program.wait(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// The program starts itself again to give the OpenMP runtime its thread limit; the programs it
+// starts after that (the file manager, the share helper, a new instance) get the user's own
+// environment, while the runtime keeps the limit.
+TEST(ProgramEnvironment, ChildrenGetTheUsersOwnOpenMpSetting) {
+  const std::optional<std::string> userValues[] = {std::nullopt, "4", "1", ""};
+  for (const auto& userValue : userValues) {
+    const std::string command = (userValue ? "env OMP_THREAD_LIMIT='" + *userValue + "' " : "env -u OMP_THREAD_LIMIT ") +
+                                PICTOVA_OPENMP_PROBE;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::vector<std::string> lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) lines.emplace_back(buffer);
+    EXPECT_EQ(pclose(pipe), 0);
+    const std::string label = userValue ? "OMP_THREAD_LIMIT='" + *userValue + "'" : "unset";
+    ASSERT_FALSE(lines.empty()) << label;
+    EXPECT_EQ(lines[0], "thread limit 1\n") << label;
+    std::vector<std::string> openMp;
+    for (const auto& line : lines)
+      if (line.rfind("OMP_", 0) == 0 || line.rfind("PICTOVA_", 0) == 0) openMp.push_back(line);
+    EXPECT_EQ(openMp, userValue ? std::vector<std::string>{"OMP_THREAD_LIMIT=" + *userValue + "\n"}
+                                : std::vector<std::string>{})
+        << label;
+  }
 }
 
 TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {

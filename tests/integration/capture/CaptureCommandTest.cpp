@@ -24,7 +24,11 @@ class CaptureCommandTest : public ::testing::Test {
   // Starts the command in the background, waits for its overlay, sends the input, and returns
   // the command's exit status.
   int runWithInput(const std::string& arguments, const std::string& xdotoolArguments) {
-    const std::string script = "(" PICTOVA_CAPTURE_CLI " " + arguments + " > '" + (dir_ / "out").string() +
+    return runCommandWithInput(PICTOVA_CAPTURE_CLI " " + arguments, xdotoolArguments);
+  }
+  // The same for a shell command that ends up running the command.
+  int runCommandWithInput(const std::string& command, const std::string& xdotoolArguments) {
+    const std::string script = "(" + command + " > '" + (dir_ / "out").string() +
                                "' 2> '" + (dir_ / "err").string() + "'; echo \\$? > '" + (dir_ / "rc").string() +
                                "') & sleep 2.5; xdotool " + xdotoolArguments + "; wait";
     display_.run("sh -c \"" + script + "\"");
@@ -49,6 +53,35 @@ TEST_F(CaptureCommandTest, WritesThePngToStandardOutputAndTheGeometryToStandardE
   ASSERT_EQ(png->pixels.height(), 80);
   EXPECT_EQ(png->dpi, 72);
   EXPECT_EQ(testing::rgbAt(png->pixels, 10, 20), testing::patternColor(110, 70));
+}
+
+// The command leaves nothing but the target behind. The PNG is written to a new file beside the
+// target and renamed over it; that file was once "<target>.part-<pid>", a name known in
+// advance, so a link planted there redirected the write. Without a runtime folder the capture
+// lives in a temporary folder, which goes too.
+TEST_F(CaptureCommandTest, WritesOnlyTheTargetAndFollowsNoLinkPlantedBesideIt) {
+  ASSERT_TRUE(display_.ready()) << display_.error();
+  ASSERT_NE(display_.showWindow({"--pattern", "--override-redirect", "--geometry", "500x400+100+100"}), 0u);
+  const auto target = dir_ / "shot.png";
+  const auto victim = dir_ / "victim.txt";
+  const auto tmp = dir_ / "tmp";
+  std::filesystem::create_directories(tmp);
+  { std::ofstream(victim) << "keep"; }
+  // The shell plants the link under its own pid, which the command keeps: exec, then env's exec.
+  const std::string command = "sh -c 'ln -s " + victim.string() + " " + target.string() + ".part-\\$\\$; exec env " +
+                              "-u XDG_RUNTIME_DIR TMPDIR=" + tmp.string() + " " + PICTOVA_CAPTURE_CLI + " -o " +
+                              target.string() + "'";
+  const int status = runCommandWithInput(command, "mousemove 200 150 mousedown 1 sleep 0.05 mousemove 300 200 "
+                                                  "sleep 0.05 mousemove 320 230 sleep 0.05 mouseup 1");
+  EXPECT_EQ(status, 0) << readText(dir_ / "err");
+  EXPECT_EQ(readText(victim), "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+  auto png = testing::readPngFile(target);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->pixels.width(), 120);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_TRUE(entry.is_symlink() || entry.path().extension() != ".part") << "left behind: " << entry.path();
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(CaptureCommandTest, EscapeExitsWithOneAndWritesNothing) {

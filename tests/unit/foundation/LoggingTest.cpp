@@ -50,6 +50,40 @@ TEST(Logging, SetUpWithoutFileSaysEmpty) {
   EXPECT_EQ(capture.linesContaining("Debug log is enabled, log file is at: (empty)").size(), 1u);
 }
 
+// Text from outside (file names, recognised text) may be any bytes; no way of logging it may stop
+// the program, and neither may a format that fails at run time.
+TEST(Logging, BadTextAndFailingFormatsAreLoggedNotFatal) {
+  testing::LogCapture capture;
+  const std::string invalid = "a\xF5";
+  PLOG_WARNING("debug form {:?}", invalid);
+  PLOG_WARNING("plain form {}", "b\xC3");
+  PLOG_WARNING("padded {:>6}|", std::string_view("\xF5"));
+  PLOG_WARNING("valid text {:?}", std::string("ok \xC3\xA9"));
+  const int negativeWidth = -1;
+  PLOG_WARNING("width {:{}} fails", "x", negativeWidth);
+  const std::string expected[] = {
+      R"(debug form "a\\xf5")", R"(plain form b\xc3)", R"(padded   \xf5|)", "valid text \"ok \xC3\xA9\"",
+      "width {:{}} fails [the arguments could not be formatted: "};
+  for (const auto& text : expected) EXPECT_EQ(capture.linesContaining(text).size(), 1u) << text;
+}
+
+TEST(Logging, QuotedTextShowsEveryByteOnOneLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain name.png", R"("plain name.png")"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"a\xF5" "b\n\\c\td\r", R"("a\xf5b\n\\c\td\r")"},
+      {std::string("nul\0\x7F", 5), R"("nul\x00\x7f")"},
+      {"overlong \xC0\xAF surrogate \xED\xA0\x80 cut \xE2\x82", R"("overlong \xc0\xaf surrogate \xed\xa0\x80 cut \xe2\x82")"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(log::quoted(text), expected);
+    EXPECT_EQ(log::printable(text), expected.substr(1, expected.size() - 2)) << expected;
+  }
+  // Only the quoted form escapes the quotes around which it is written.
+  EXPECT_EQ(log::quoted("say \"hi\""), R"("say \"hi\"")");
+  EXPECT_EQ(log::printable("say \"hi\""), "say \"hi\"");
+}
+
 TEST(EditorPerformanceTrace, EventsOnceMetadataAndSortedJson) {
   ManualMainQueue clock;
   const Uuid id = Uuid::generate();

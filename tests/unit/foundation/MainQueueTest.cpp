@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "foundation/GLibMainQueue.h"
@@ -114,9 +116,9 @@ TEST(WorkerPool, ResultsComeBackOnTheMainQueue) {
             if (std::this_thread::get_id() != mainThread) ++offMain;
             return i * i;
           },
-          [&](int square) {
+          [&](std::optional<int> square) {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
-            results.push_back(square);
+            results.push_back(square.value_or(-1));
           });
     }
   }  // joins after the queued jobs
@@ -125,6 +127,34 @@ TEST(WorkerPool, ResultsComeBackOnTheMainQueue) {
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
   EXPECT_EQ(offMain, 8);
+}
+
+// A job that throws (out of memory on a huge image, say) must neither end the program nor leave
+// its caller waiting: the failure is logged and the completion runs once, told of it.
+TEST(WorkerPool, AJobThatThrowsIsLoggedAndItsCompletionToldOfTheFailure) {
+  ManualMainQueue queue;
+  testing::LogCapture log;
+  std::vector<std::string> heard;
+  {
+    WorkerPool pool(queue, 1);
+    pool.submit([]() -> int { throw std::bad_alloc(); },
+                [&](std::optional<int> value) { heard.push_back(value ? std::to_string(*value) : "int failed"); });
+    pool.submit([]() -> std::optional<std::string> { throw std::runtime_error("decoder gave up"); },
+                [&](std::optional<std::string> value) { heard.push_back(value.value_or("optional failed")); });
+    pool.submit([] { throw 42; }, [&](bool done) { heard.push_back(done ? "void done" : "void failed"); });
+    pool.run([] { throw std::length_error("band too long"); },
+             [&](const std::string& what) { queue.post([&, what] { heard.push_back("run failed: " + what); }); });
+    pool.run([] { throw std::runtime_error("nobody waits"); });
+    pool.submit([] { return 7; }, [&](std::optional<int> value) { heard.push_back(std::to_string(value.value_or(-1))); });
+    pool.submit([] {}, [&](bool done) { heard.push_back(done ? "void done" : "void failed"); });
+  }
+  queue.runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"int failed", "optional failed", "void failed", "run failed: band too long",
+                                             "7", "void done"}));
+  EXPECT_EQ(log.linesContaining(" ERROR WorkerPool.perform:").size(), 5u);
+  for (const char* what : {"std::bad_alloc", "decoder gave up", "an exception of unknown type", "band too long",
+                           "nobody waits"})
+    EXPECT_EQ(log.linesContaining(std::string("A background job failed: ") + what).size(), 1u) << what;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,9 +10,11 @@
 
 #include "foundation/AnnotationDefaults.h"
 #include "foundation/AppState.h"
+#include "foundation/ManualMainQueue.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsFile.h"
 #include "foundation/SettingsStore.h"
+#include "foundation/WorkerPool.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
@@ -22,13 +26,16 @@ class SettingsStoreTest : public ::testing::Test {
   std::filesystem::path file = SettingsStore::defaultFile();
   DefaultFolders folders{home.home() / "Archives", home.home() / "Desktop"};
 
-  std::map<std::string, SettingsValue> onDisk() const {
+  std::string fileText() const {
     std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    auto parsed = settings_file::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed.value_or(std::map<std::string, SettingsValue>{});
+    return std::string((std::istreambuf_iterator<char>(in)), {});
   }
+  SettingsContents contentsOnDisk() const {
+    auto parsed = settings_file::parse(fileText());
+    EXPECT_TRUE(parsed) << fileText();
+    return parsed.value_or(SettingsContents{});
+  }
+  std::map<std::string, SettingsValue> onDisk() const { return contentsOnDisk().values; }
 };
 
 TEST_F(SettingsStoreTest, FirstRegistrationWritesExactlyTheRegisteredValues) {
@@ -235,7 +242,7 @@ TEST_F(SettingsStoreTest, UnreadableFileIsSetAsideAndDefaultsAreUsed) {
     EXPECT_FALSE(std::filesystem::exists(file)) << name;
     std::ifstream aside(file.string() + ".corrupt", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), {}), content) << name;
-    EXPECT_EQ(log.linesContaining(" ERROR SettingsStore.").size(), 1u) << name;
+    EXPECT_EQ(log.linesContaining(" ERROR SettingsPersistence.").size(), 1u) << name;
     registerDefaults(store, folders);
     EXPECT_EQ(store.readDouble("settings.padding", 0), 100.0) << name;
   }
@@ -248,16 +255,108 @@ TEST_F(SettingsStoreTest, UnreadableFileIsSetAsideAndDefaultsAreUsed) {
   EXPECT_EQ(corrupt, 2);
 }
 
-TEST_F(SettingsStoreTest, MalformedEntriesAreDroppedAndTheRestIsKept) {
+// An entry that cannot be read (malformed, or of a type a newer version wrote) is no value, but
+// it stays in the file through every write, and is logged once.
+TEST_F(SettingsStoreTest, EntriesThatCannotBeReadAreKeptInTheFile) {
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << R"({"format":1,"values":{
-    "settings.padding":{"type":"double","value":60},
-    "settings.inset":{"type":"double","value":"wide"},
-    "settings.watermark-templates":{"type":"string-array","value":["a",2]},
-    "presetsStorageKey":{"type":"data","value":"not base64!"},
-    "show-status-icon":{"type":"boolean","value":false}}})";
+  const std::map<std::string, std::string> unreadable = {
+      {"settings.inset", R"({"type":"double","value":"wide"})"},
+      {"settings.watermark-templates", R"({"type":"string-array","value":["a",2]})"},
+      {"presetsStorageKey", R"({"type":"data","value":"not base64!"})"},
+      {"settings.future", R"({"type":"colour","value":{"red":1}})"},
+      {"settings.bare", "42"},
+  };
+  std::string entries;
+  for (const auto& [key, text] : unreadable) entries += "\"" + key + "\":" + text + ",";
+  std::ofstream(file) << R"({"format":1,"values":{)" << entries
+                      << R"("settings.padding":{"type":"double","value":60},"show-status-icon":{"type":"boolean","value":false}}})";
+  testing::LogCapture log;
+  {
+    SettingsStore store(file);
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"settings.padding", "show-status-icon"}));
+    EXPECT_EQ(store.readDouble("settings.inset", 7), 7);
+    store.set("settings.padding", 80.0);
+    store.set("settings.bare", std::string("now readable"));
+    store.remove("show-status-icon");
+  }
+  SettingsContents expected;
+  expected.values = {{"settings.padding", 80.0}, {"settings.bare", std::string("now readable")}};
+  expected.unreadable = unreadable;
+  expected.unreadable.erase("settings.bare");
+  EXPECT_EQ(contentsOnDisk(), expected) << fileText();
+  for (const auto& [key, text] : unreadable)
+    EXPECT_EQ(log.linesContaining("Settings entry \"" + key + "\" cannot be read").size(), 1u) << key;
+
   SettingsStore store(file);
-  EXPECT_EQ(store.keys(), (std::vector<std::string>{"settings.padding", "show-status-icon"}));
+  store.removeAll();
+  EXPECT_EQ(contentsOnDisk(), SettingsContents{});
+}
+
+// Counts the times a file is replaced in its folder (each save renames a new file over it).
+class FileReplacements {
+ public:
+  explicit FileReplacements(const std::filesystem::path& file)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(file.filename()) {
+    // The kernel merges an event into an unread one just like it; the creation of each save's
+    // temporary file comes between two renames and keeps them apart.
+    inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE);
+  }
+  ~FileReplacements() { close(fd_); }
+  // The count so far, waiting up to ten seconds for it to reach atLeast.
+  int count(int atLeast = 0) {
+    for (int waited = 0; read() < atLeast && waited < 1000; ++waited) poll(nullptr, 0, 10);
+    return count_;
+  }
+
+ private:
+  int read() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + length;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        count_ += (event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count_;
+  }
+  int fd_;
+  std::string name_;
+  int count_ = 0;
+};
+
+// A slider bound to a setting changes it many times a second: reads see each change at once,
+// the file is written once a short time later, on a worker, and whatever is left at quit or at
+// the store's end is written then.
+TEST_F(SettingsStoreTest, ChangesAreWrittenTogetherAfterAShortDelayAndAtTheEnd) {
+  std::filesystem::create_directories(file.parent_path());
+  FileReplacements saves(file);
+  ManualMainQueue queue;
+  WorkerPool workers(queue, 1);
+  {
+    SettingsStore store(file, queue, workers);
+    registerDefaults(store, folders);
+    for (int padding = 0; padding <= 100; ++padding) store.setValueForKeyPath("values.settings.padding", double(padding));
+    EXPECT_EQ(store.readDouble("settings.padding", 0), 100.0);
+    queue.advance(SettingsStore::SAVE_DELAY_SECONDS * 0.9);
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    queue.advance(SettingsStore::SAVE_DELAY_SECONDS * 0.2);
+    EXPECT_EQ(saves.count(1), 1);
+    auto values = onDisk();
+    EXPECT_EQ(values.size(), 37u);
+    EXPECT_EQ(values["settings.padding"], SettingsValue(100.0));
+
+    store.set("settings.inset", 5.0);
+    store.flush();  // what the program does at quit
+    EXPECT_EQ(saves.count(), 2);
+    EXPECT_EQ(onDisk()["settings.inset"], SettingsValue(5.0));
+    store.set("settings.shadow", 1.0);
+  }
+  EXPECT_EQ(saves.count(), 3);
+  EXPECT_EQ(onDisk()["settings.shadow"], SettingsValue(1.0));
+  EXPECT_EQ(queue.pendingTimers(), 0u);
 }
 
 TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
@@ -268,8 +367,18 @@ TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      SettingsStore store(file);
-      for (int i = 0; i < kWrites; ++i) store.set("child" + std::to_string(child) + "." + std::to_string(i), std::int64_t{i});
+      // One writes each change at once, the other a batch now and then on a worker, the rest
+      // when its store goes.
+      ManualMainQueue queue;
+      WorkerPool workers(queue, 1);
+      {
+        auto store = child == 0 ? std::make_unique<SettingsStore>(file)
+                                : std::make_unique<SettingsStore>(file, queue, workers);
+        for (int i = 0; i < kWrites; ++i) {
+          store->set("child" + std::to_string(child) + "." + std::to_string(i), std::int64_t{i});
+          if (i % 7 == 0) queue.advance(SettingsStore::SAVE_DELAY_SECONDS);
+        }
+      }
       _exit(0);
     }
     children.push_back(pid);
