@@ -1,0 +1,106 @@
+// The paint-confirmation pump. Changes ask for a frame; each frame renders the document, and
+// once that frame has been painted the pump tells the editor what it now shows: "captureReady"
+// for a newly loaded capture and "renderReady" for every revision the editor asked for. It also
+// remembers the revision and serial last painted, which is what currentDocumentVersion reports.
+//
+// The host is the editor; the pump reads its generationID, serial and captureState, and calls
+// its render() and post(name, payload).
+(function (root) {
+  'use strict';
+  const Pictova = (root.Pictova = root.Pictova || {});
+  const { StylePictures } = Pictova;
+
+  // A hidden page draws no frames; this long after a frame was asked for, a timer stands in.
+  const HIDDEN_FRAME_MS = 50;
+
+  class RenderPump {
+    constructor(win, host) {
+      this.win = win;
+      this.host = host;
+      this.pictures = new StylePictures(win, () => this.requestRender());
+      this.frameQueued = false;
+      this.reset();
+    }
+
+    // A new capture: nothing painted, nothing owed.
+    reset() {
+      this.pendingRevisions = [];
+      this.captureRevision = null;
+      this.paintedRevision = 0;
+      this.paintedSerial = 0;
+    }
+
+    // The capture failed: nothing it was asked for will be confirmed.
+    dropPending() {
+      this.pendingRevisions = [];
+      this.captureRevision = null;
+    }
+
+    // The revision loadCapture carried, confirmed by "captureReady".
+    expectCapture(revision) {
+      this.captureRevision = revision;
+    }
+
+    requestRevision(revision) {
+      this.pendingRevisions.push(revision);
+      this.requestRender();
+    }
+
+    loadStyle(style) {
+      this.pictures.load(style);
+    }
+
+    version() {
+      return { outputRevision: this.paintedRevision, documentSerial: this.paintedSerial };
+    }
+
+    requestRender() {
+      if (this.frameQueued) return;
+      this.frameQueued = true;
+      this.nextFrame(() => this.frame());
+    }
+
+    // Calls back before the next frame is drawn.
+    nextFrame(callback) {
+      let done = false;
+      const once = () => {
+        if (done) return;
+        done = true;
+        callback();
+      };
+      this.win.requestAnimationFrame(once);
+      if (this.win.document.visibilityState === 'hidden') this.win.setTimeout(once, HIDDEN_FRAME_MS);
+    }
+
+    frame() {
+      this.frameQueued = false;
+      const host = this.host;
+      host.render();
+      const generationID = host.generationID;
+      const serial = host.serial;
+      const ready = host.captureState === 'ready' && !this.pictures.pending;
+      const revisions = ready ? this.pendingRevisions.splice(0) : [];
+      const captureRevision = ready ? this.captureRevision : null;
+      if (ready) this.captureRevision = null;
+      // The DOM changed in this frame; the next frame callback runs once it was painted.
+      this.nextFrame(() => {
+        if (generationID !== host.generationID) return;
+        this.paintedSerial = serial;
+        if (captureRevision !== null) {
+          this.paintedRevision = captureRevision;
+          host.post('captureReady', { generationID, outputRevision: captureRevision, documentSerial: serial });
+        }
+        for (const revision of revisions) {
+          this.paintedRevision = revision;
+          host.post('renderReady', { generationID, outputRevision: revision, documentSerial: serial });
+        }
+        // Changes made while this frame was on its way get a frame of their own. Revisions that
+        // wait for the image or the style's pictures are picked up when those arrive.
+        const waiting = host.captureState !== 'ready' || this.pictures.pending;
+        if (this.paintedSerial !== host.serial || (this.pendingRevisions.length && !waiting)) this.requestRender();
+      });
+    }
+  }
+
+  Pictova.RenderPump = RenderPump;
+})(typeof globalThis !== 'undefined' ? globalThis : window);
