@@ -98,7 +98,9 @@
           if (!this.pixelSource && this.img && this.img.naturalWidth > 0) {
             this.pixelSource = new Redact.PixelSource(this.img);
           }
-          Redact.updateElement(el, a, color, this.pixelSource, this.pointScale());
+          if (!Redact.updateElement(el, a, color, this.pixelSource, this.pointScale())) {
+            this.log(`redaction ${a.id} could not be pixelated; it is covered solid`);
+          }
           break;
       }
       el.classList.toggle('pv-selected', a.id === this.selectedId);
