@@ -256,6 +256,7 @@
       this.serial = state.documentSerial;
       this.history.clear();
       this.autoRedactIds.clear();
+      this.reportDocumentState();
       if (revision !== null) this.requestRevision(revision);
       else this.requestRender();
     },

@@ -154,9 +154,17 @@
       if (this.route !== 'shell' || this.generationID === null) return;
       const generationID = this.generationID;
       this.post('documentChanged', { generationID, serial: this.serial });
-      const state = this.currentState();
-      if (state) this.post('documentStateSnapshot', { generationID, serial: this.serial, state });
+      this.reportDocumentState();
       this.post('outputChanged', { generationID, documentSerial: this.serial });
+    }
+
+    // Sends the whole document as it is now. The editor keeps the last one as the state that
+    // goes with its output image, so the page sends one as soon as the capture is confirmed and
+    // again whenever the serial changes (edits, recognised text, restoration).
+    reportDocumentState() {
+      if (this.route !== 'shell' || this.generationID === null || !this.pump.captureConfirmed) return;
+      const state = this.currentState();
+      if (state) this.post('documentStateSnapshot', { generationID: this.generationID, serial: this.serial, state });
     }
 
     userTouched(id) {

@@ -4,7 +4,7 @@
 // remembers the revision and serial last painted, which is what currentDocumentVersion reports.
 //
 // The host is the editor; the pump reads its generationID, serial and captureState, and calls
-// its render() and post(name, payload).
+// its render(), post(name, payload) and reportDocumentState().
 (function (root) {
   'use strict';
   const Pictova = (root.Pictova = root.Pictova || {});
@@ -26,6 +26,7 @@
     reset() {
       this.pendingRevisions = [];
       this.captureRevision = null;
+      this.captureConfirmed = false;
       this.paintedRevision = 0;
       this.paintedSerial = 0;
     }
@@ -88,7 +89,9 @@
         this.paintedSerial = serial;
         if (captureRevision !== null) {
           this.paintedRevision = captureRevision;
+          this.captureConfirmed = true;
           host.post('captureReady', { generationID, outputRevision: captureRevision, documentSerial: serial });
+          host.reportDocumentState();
         }
         for (const revision of revisions) {
           this.paintedRevision = revision;

@@ -145,7 +145,8 @@ TEST_F(EditorPageTest, SerialGrowsWithEveryChangeAndIsReported) {
   auto output = page_->findEvent("outputChanged");
   ASSERT_TRUE(output);
   EXPECT_EQ(output->payload["documentSerial"], 1);
-  auto snapshot = page_->findEvent("documentStateSnapshot");
+  // The state of the change (the first one reported is that of the capture, serial 0).
+  auto snapshot = page_->findEvent("documentStateSnapshot", [](const PageEvent& e) { return e.payload["serial"] != 0; });
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->payload["serial"], 1);
   EXPECT_EQ(snapshot->payload["state"]["documentSerial"], 1);
@@ -162,6 +163,47 @@ TEST_F(EditorPageTest, SerialGrowsWithEveryChangeAndIsReported) {
   EXPECT_EQ(exported["state"]["documentSerial"], 2);
   settle();
   EXPECT_EQ(evaluate("window.PictovaEditor.currentDocumentVersion().documentSerial"), 2);
+}
+
+// The editor takes its output image only together with a document state of the same serial, so
+// the page reports its state once the capture is shown, even with nothing edited, and again
+// for every new serial: recognised text applied, a document restored.
+TEST_F(EditorPageTest, TheDocumentStateIsReportedOnceTheCaptureIsShownAndWithEveryNewSerial) {
+  auto positionOf = [&](const std::string& name, const std::function<bool(const PageEvent&)>& accept) {
+    const auto& events = page_->events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i].name == name && accept(events[i])) return static_cast<long>(i);
+    return -1L;
+  };
+  auto stateWithSerial = [&](std::uint64_t serial, std::size_t from) {
+    auto found = page_->waitForEvent(
+        "documentStateSnapshot", [&](const PageEvent& e) { return e.payload.value("serial", -1) == static_cast<long>(serial); },
+        10.0, from);
+    EXPECT_TRUE(found) << "no document state with serial " << serial;
+    return found ? found->payload : json{{"state", {{"annotations", json::array()}}}};
+  };
+
+  const std::string generation = loadCapture(patternCapture(), 600, 400, 1);
+  auto ready = page_->findEvent("captureReady");
+  ASSERT_TRUE(ready);
+  json plain = stateWithSerial(ready->payload["documentSerial"].get<std::uint64_t>(), 0);
+  EXPECT_EQ(plain["generationID"], generation);
+  EXPECT_EQ(plain["state"]["documentSerial"], ready->payload["documentSerial"]);
+  EXPECT_EQ(plain["state"]["annotations"].size(), 0u);
+  EXPECT_GT(positionOf("documentStateSnapshot", [](const PageEvent&) { return true; }),
+            positionOf("captureReady", [](const PageEvent&) { return true; }));
+
+  std::size_t from = page_->events().size();
+  const json rects = json::array({{{"x", 320}, {"y", 300}, {"width", 160}, {"height", 30}}});
+  call("updateOCR", {{"generationID", generation}, {"outputRevision", 2}, {"redactRects", rects}, {"textRects", json::array()}});
+  EXPECT_EQ(waitForRender(generation, 2)["documentSerial"], 1);
+  json recognised = stateWithSerial(1, from);
+  EXPECT_EQ(recognised["state"]["annotations"].size(), 1u);
+
+  from = page_->events().size();
+  ASSERT_TRUE(page_->evaluate(restoreScript(generation, 3, sampleState(41).dump())));
+  waitForRender(generation, 3);
+  EXPECT_EQ(stateWithSerial(41, from)["state"]["annotations"].size(), 6u);
 }
 
 TEST_F(EditorPageTest, RestoreExportRestoreGivesTheSameDocument) {
