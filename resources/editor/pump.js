@@ -1,7 +1,11 @@
 // The paint-confirmation pump. Changes ask for a frame; each frame renders the document, and
 // once that frame has been painted the pump tells the editor what it now shows: "captureReady"
-// for a newly loaded capture and "renderReady" for every revision the editor asked for. It also
-// remembers the revision and serial last painted, which is what currentDocumentVersion reports.
+// as soon as a newly loaded capture is shown, and "renderReady" for every revision the editor
+// asked for once it is painted with its style's pictures. The revision a capture was loaded
+// with is such a revision too: when its pictures were not decoded by the time the capture was
+// shown, it gets its "renderReady" when they are. The pump also remembers the revision and
+// serial last painted, which is what currentDocumentVersion reports; a revision whose pictures
+// are still on their way is not painted yet.
 //
 // The host is the editor; the pump reads its generationID, serial and captureState, and calls
 // its render(), post(name, payload) and reportDocumentState().
@@ -27,7 +31,7 @@
       this.pendingRevisions = [];
       this.captureRevision = null;
       this.captureConfirmed = false;
-      this.paintedRevision = 0;
+      this.paintedRevision = null;
       this.paintedSerial = 0;
     }
 
@@ -79,16 +83,19 @@
       host.render();
       const generationID = host.generationID;
       const serial = host.serial;
-      const ready = host.captureState === 'ready' && !this.pictures.pending;
-      const revisions = ready ? this.pendingRevisions.splice(0) : [];
-      const captureRevision = ready ? this.captureRevision : null;
-      if (ready) this.captureRevision = null;
+      const shown = host.captureState === 'ready';
+      const complete = shown && !this.pictures.pending;
+      const captureRevision = shown ? this.captureRevision : null;
+      if (shown) this.captureRevision = null;
+      // Shown without its pictures: the capture's own revision is confirmed once they are in.
+      if (captureRevision !== null && !complete) this.pendingRevisions.unshift(captureRevision);
+      const revisions = complete ? this.pendingRevisions.splice(0) : [];
       // The DOM changed in this frame; the next frame callback runs once it was painted.
       this.nextFrame(() => {
         if (generationID !== host.generationID) return;
         this.paintedSerial = serial;
         if (captureRevision !== null) {
-          this.paintedRevision = captureRevision;
+          if (complete) this.paintedRevision = captureRevision;
           this.captureConfirmed = true;
           host.post('captureReady', { generationID, outputRevision: captureRevision, documentSerial: serial });
           host.reportDocumentState();

@@ -115,6 +115,36 @@ TEST_F(EditorPageTest, AConfirmedRevisionShowsItsStyleBackground) {
       << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
 }
 
+// The editor gives a capture little time to be shown, and a background picture may take long to
+// arrive (a large wallpaper). The capture is confirmed as soon as it is shown; its revision is
+// confirmed as painted only once the picture is in, and until then the page does not claim to
+// show that revision.
+TEST_F(EditorPageTest, TheCaptureIsConfirmedWithoutWaitingForTheStylesPictures) {
+  const std::string background = "pictova-capture://capture/" + Uuid::generate().string();
+  page_->serve(background, makePng(64, 64, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+  }));
+  page_->hold(background);
+  const std::string style = "body { margin: 0; } .background { position: absolute; width: 1000px; height: 700px; "
+                            "padding: 100px; background-image: url(\"" + background + "\"); background-size: cover; } "
+                            ".image img { display: block; width: 600px; }";
+  const std::string generation = loadCapture(patternCapture(), 600, 400, 1, {{"style", style}});
+  ASSERT_TRUE(page_->findEvent("captureReady"));
+  EXPECT_NE(evaluate("window.PictovaEditor.currentDocumentVersion().outputRevision"), 1);
+  EXPECT_FALSE(page_->findEvent("renderReady"));
+  EXPECT_GE(page_->requestCount(background), 1) << "the picture was asked for";
+
+  page_->release(background);
+  EXPECT_EQ(waitForRender(generation, 1)["documentSerial"], 0);
+  EXPECT_EQ(evaluate("window.PictovaEditor.currentDocumentVersion().outputRevision"), 1);
+  auto snapshot = page_->snapshot();
+  ASSERT_TRUE(snapshot);
+  const auto corner = snapshot->at(30, 30);
+  EXPECT_TRUE(corner.r == 255 && corner.g == 0 && corner.b == 0)
+      << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+}
+
 TEST_F(EditorPageTest, RevisionsRequestedWhileTheImageLoadsAreConfirmedAfterTheCapture) {
   const std::string generation = sendCapture(patternCapture(), 600, 400, 1);
   call("updateStyle", {{"generationID", generation}, {"outputRevision", 2}, {"style", ""}, {"watermark", ""}});
