@@ -159,7 +159,7 @@
     }
 
     // Sends the whole document as it is now. The editor keeps the last one as the state that
-    // goes with its output image, so the page sends one as soon as the capture is confirmed and
+    // goes with its output image, so the page sends one with the capture's confirmation and
     // again whenever the serial changes (edits, recognised text, restoration).
     reportDocumentState() {
       if (this.route !== 'shell' || this.generationID === null || !this.pump.captureConfirmed) return;

@@ -96,9 +96,11 @@
         this.paintedSerial = serial;
         if (captureRevision !== null) {
           if (complete) this.paintedRevision = captureRevision;
+          // The state goes with the confirmation, just ahead of it: the editor completes the
+          // load on "captureReady" and can then take its output image at once.
           this.captureConfirmed = true;
-          host.post('captureReady', { generationID, outputRevision: captureRevision, documentSerial: serial });
           host.reportDocumentState();
+          host.post('captureReady', { generationID, outputRevision: captureRevision, documentSerial: serial });
         }
         for (const revision of revisions) {
           this.paintedRevision = revision;

@@ -196,8 +196,9 @@ TEST_F(EditorPageTest, SerialGrowsWithEveryChangeAndIsReported) {
 }
 
 // The editor takes its output image only together with a document state of the same serial, so
-// the page reports its state once the capture is shown, even with nothing edited, and again
-// for every new serial: recognised text applied, a document restored.
+// the page reports its state with the capture's confirmation (just ahead of it, so that the
+// editor has it when it completes the load), even with nothing edited, and again for every new
+// serial: recognised text applied, a document restored.
 TEST_F(EditorPageTest, TheDocumentStateIsReportedOnceTheCaptureIsShownAndWithEveryNewSerial) {
   auto positionOf = [&](const std::string& name, const std::function<bool(const PageEvent&)>& accept) {
     const auto& events = page_->events();
@@ -220,7 +221,7 @@ TEST_F(EditorPageTest, TheDocumentStateIsReportedOnceTheCaptureIsShownAndWithEve
   EXPECT_EQ(plain["generationID"], generation);
   EXPECT_EQ(plain["state"]["documentSerial"], ready->payload["documentSerial"]);
   EXPECT_EQ(plain["state"]["annotations"].size(), 0u);
-  EXPECT_GT(positionOf("documentStateSnapshot", [](const PageEvent&) { return true; }),
+  EXPECT_EQ(positionOf("documentStateSnapshot", [](const PageEvent&) { return true; }) + 1,
             positionOf("captureReady", [](const PageEvent&) { return true; }));
 
   std::size_t from = page_->events().size();
