@@ -1,12 +1,10 @@
 // The pictures a style sheet refers to (backgrounds). A revision is confirmed only once they are
 // decoded, so that a confirmed revision shows its background; the capture itself never waits
 // for them. A picture that cannot be loaded holds nothing up, and none holds anything up for
-// longer than WAIT_LIMIT_MS.
+// longer than StylePictures.waitLimitMs.
 (function (root) {
   'use strict';
   const Pictova = (root.Pictova = root.Pictova || {});
-
-  const WAIT_LIMIT_MS = 3000;
 
   // Addresses in url(...) of a style sheet, fragments (references into the page) left out.
   function pictureURLs(style) {
@@ -41,7 +39,7 @@
             image.src = url;
           })
       );
-      const limit = new Promise((resolve) => this.win.setTimeout(resolve, WAIT_LIMIT_MS));
+      const limit = new Promise((resolve) => this.win.setTimeout(resolve, StylePictures.waitLimitMs));
       Promise.race([Promise.all(loads), limit]).then(() => {
         if (token !== this.token) return;
         this.pending = false;
@@ -49,6 +47,8 @@
       });
     }
   }
+
+  StylePictures.waitLimitMs = 3000;
 
   Pictova.StylePictures = StylePictures;
   Pictova.StylePictures.pictureURLs = pictureURLs;

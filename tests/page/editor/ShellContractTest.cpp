@@ -126,6 +126,9 @@ TEST_F(EditorPageTest, TheCaptureIsConfirmedWithoutWaitingForTheStylesPictures) 
     cairo_paint(cr);
   }));
   page_->hold(background);
+  // The page stops waiting for a picture after a few seconds; here it must wait however slow
+  // the machine is, so that only the order of events decides.
+  evaluate("Pictova.StylePictures.waitLimitMs = 3600000; true;");
   const std::string style = "body { margin: 0; } .background { position: absolute; width: 1000px; height: 700px; "
                             "padding: 100px; background-image: url(\"" + background + "\"); background-size: cover; } "
                             ".image img { display: block; width: 600px; }";
