@@ -3,7 +3,8 @@
 // "pixelate" replaces the box by large blocks, each filled with the average colour of the
 // image's own pixels under it. The blocks are computed from the image once and drawn opaque,
 // so the page never shows the original pixels through them and the result cannot be sharpened
-// back. "solid" fills the box with the redaction colour.
+// back. "solid" fills the box with the redaction colour, and so does a pixelated box whose
+// blocks could not be painted: a redaction never leaves the image visible.
 (function (root) {
   'use strict';
   const Pictova = (root.Pictova = root.Pictova || {});
@@ -108,14 +109,34 @@
     return { x, y, width: Math.max(0, right - x), height: Math.max(0, bottom - y) };
   }
 
-  // The capture's pixels under a box, read from the decoded image. Only the box's part of the
-  // image is drawn into a scratch canvas, so a small box on a large capture stays cheap.
+  // The scratch canvas that reads the capture's pixels is at most this many pixels on a side
+  // (rounded down to whole blocks), so that a box of any size is read piece by piece.
+  const READ_TILE = 1024;
+  // The canvas that shows a pixelated box is at most this large; a larger box is shown scaled
+  // up from it. Well below the largest canvas the web engine can back.
+  const MAX_CANVAS_SIDE = 4096;
+  const MAX_CANVAS_AREA = 4096 * 4096;
+
+  function newCanvas(doc, width, height) {
+    const canvas = doc.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    if (canvas.width !== width || canvas.height !== height) throw new Error('canvas of the wanted size refused');
+    return canvas;
+  }
+
+  function context2d(canvas, options) {
+    const context = canvas.getContext('2d', options);
+    if (!context) throw new Error('no 2D context');
+    return context;
+  }
+
+  // The capture's pixels, read from the decoded image.
   class PixelSource {
     constructor(image) {
       this.image = image;
-      this.canvas = null;
+      this.scratch = null;
       this.context = null;
-      this.readable = null;
     }
 
     get pixelWidth() {
@@ -126,107 +147,142 @@
       return this.image.naturalHeight;
     }
 
-    // False when the image's pixels cannot be read (an image the page may show but not read),
-    // in which case boxes are covered solid instead.
-    prepare() {
-      if (this.readable !== null) return this.readable;
-      try {
-        this.canvas = this.image.ownerDocument.createElement('canvas');
-        this.canvas.width = 1;
-        this.canvas.height = 1;
-        this.context = this.canvas.getContext('2d', { willReadFrequently: true });
-        this.context.drawImage(this.image, 0, 0, 1, 1, 0, 0, 1, 1);
-        this.context.getImageData(0, 0, 1, 1);
-        this.readable = true;
-      } catch (e) {
-        this.readable = false;
-      }
-      return this.readable;
-    }
-
-    // Pixels of a rectangle in image pixels, clipped to the image; null when nothing is left.
-    read(px, py, pw, ph) {
-      if (!this.prepare()) return null;
+    // The part of a rectangle (image pixels) that lies on the image, or null when none does.
+    clip(px, py, pw, ph) {
       const x0 = Math.max(0, px);
       const y0 = Math.max(0, py);
       const x1 = Math.min(this.pixelWidth, px + pw);
       const y1 = Math.min(this.pixelHeight, py + ph);
-      if (x1 <= x0 || y1 <= y0) return null;
-      const width = x1 - x0;
-      const height = y1 - y0;
-      if (this.canvas.width < width || this.canvas.height < height) {
-        this.canvas.width = Math.max(this.canvas.width, width);
-        this.canvas.height = Math.max(this.canvas.height, height);
+      return x1 > x0 && y1 > y0 ? { x: x0, y: y0, width: x1 - x0, height: y1 - y0 } : null;
+    }
+
+    scratchContext(width, height) {
+      if (!this.scratch || this.scratch.width < width || this.scratch.height < height) {
+        const w = Math.max(width, this.scratch ? this.scratch.width : 0);
+        const h = Math.max(height, this.scratch ? this.scratch.height : 0);
+        this.dispose();
+        this.scratch = newCanvas(this.image.ownerDocument, w, h);
+        this.context = context2d(this.scratch, { willReadFrequently: true });
       }
-      this.context.globalCompositeOperation = 'copy';
-      this.context.drawImage(this.image, x0, y0, width, height, 0, 0, width, height);
-      const data = this.context.getImageData(0, 0, width, height);
-      return { x: x0, y: y0, width, height, data: data.data };
+      return this.context;
+    }
+
+    // The average colour of each block of a region on the image, as pixelateBlocks gives it,
+    // read tile by tile. Throws when the pixels cannot be read.
+    averageBlocks(region, block) {
+      const columns = Math.ceil(region.width / block);
+      const rows = Math.ceil(region.height / block);
+      const colors = new Uint8ClampedArray(columns * rows * 4);
+      const tile = Math.max(1, Math.floor(READ_TILE / block)) * block;
+      const context = this.scratchContext(Math.min(tile, region.width), Math.min(tile, region.height));
+      context.globalCompositeOperation = 'copy';
+      for (let ty = 0; ty < region.height; ty += tile) {
+        for (let tx = 0; tx < region.width; tx += tile) {
+          const tw = Math.min(tile, region.width - tx);
+          const th = Math.min(tile, region.height - ty);
+          context.drawImage(this.image, region.x + tx, region.y + ty, tw, th, 0, 0, tw, th);
+          const grid = pixelateBlocks(context.getImageData(0, 0, tw, th).data, tw, th, block);
+          for (let row = 0; row < grid.rows; row++) {
+            const at = ((ty / block + row) * columns + tx / block) * 4;
+            colors.set(grid.colors.subarray(row * grid.columns * 4, (row + 1) * grid.columns * 4), at);
+          }
+        }
+      }
+      return { columns, rows, colors };
     }
 
     dispose() {
-      if (this.canvas) {
-        this.canvas.width = 0;
-        this.canvas.height = 0;
+      if (this.scratch) {
+        this.scratch.width = 0;
+        this.scratch.height = 0;
       }
-      this.canvas = null;
+      this.scratch = null;
       this.context = null;
-      this.readable = null;
     }
   }
 
-  // Draws the pixelated box into a canvas of the box's pixel size. Returns false when the
-  // image's pixels are not readable.
-  function paintPixelated(canvas, source, annotation, pointScale) {
-    const px = Math.round(annotation.x * pointScale);
-    const py = Math.round(annotation.y * pointScale);
-    const pw = Math.max(1, Math.round(annotation.width * pointScale));
-    const ph = Math.max(1, Math.round(annotation.height * pointScale));
-    if (!source || !source.prepare()) return false;
-    canvas.width = pw;
-    canvas.height = ph;
-    const context = canvas.getContext('2d');
-    const block = blockSize(pw, ph);
-    const region = source.read(px, py, pw, ph);
-    if (!region) {
-      // The box lies outside the image: there is nothing of the capture to hide.
-      context.fillStyle = DEFAULT_COLOR;
-      context.fillRect(0, 0, pw, ph);
-      return true;
+  // Block colours made opaque: a transparent capture pixel turns into its colour on white rather
+  // than letting anything behind the box show through.
+  function opaqueOnWhite(colors) {
+    const out = new Uint8ClampedArray(colors.length);
+    for (let i = 0; i < colors.length; i += 4) {
+      const alpha = colors[i + 3] / 255;
+      for (let c = 0; c < 3; c++) out[i + c] = Math.round(colors[i + c] * alpha + 255 * (1 - alpha));
+      out[i + 3] = 255;
     }
-    // Blocks are laid from the corner of the part of the box that lies on the image, so the grid
-    // moves with the box.
-    const offsetX = region.x - px;
-    const offsetY = region.y - py;
-    const grid = pixelateBlocks(region.data, region.width, region.height, block);
-    let meanR = 0;
-    let meanG = 0;
-    let meanB = 0;
-    let cells = 0;
-    for (let i = 0; i < grid.columns * grid.rows; i++) {
-      meanR += grid.colors[i * 4];
-      meanG += grid.colors[i * 4 + 1];
-      meanB += grid.colors[i * 4 + 2];
-      cells++;
-    }
-    // Parts of the box outside the image get the region's mean colour.
-    context.fillStyle = `rgb(${Math.round(meanR / cells)},${Math.round(meanG / cells)},${Math.round(meanB / cells)})`;
-    context.fillRect(0, 0, pw, ph);
-    for (let row = 0; row < grid.rows; row++) {
-      for (let column = 0; column < grid.columns; column++) {
-        const i = (row * grid.columns + column) * 4;
-        const c = grid.colors;
-        // The output is always opaque: a transparent capture pixel turns into the block's colour
-        // on white rather than letting anything behind show through.
-        const alpha = c[i + 3] / 255;
-        const r = Math.round(c[i] * alpha + 255 * (1 - alpha));
-        const g = Math.round(c[i + 1] * alpha + 255 * (1 - alpha));
-        const b = Math.round(c[i + 2] * alpha + 255 * (1 - alpha));
-        context.fillStyle = `rgb(${r},${g},${b})`;
-        context.fillRect(offsetX + column * block, offsetY + row * block, block, block);
+    return out;
+  }
+
+  function meanColor(colors) {
+    const sum = [0, 0, 0];
+    for (let i = 0; i < colors.length; i += 4) for (let c = 0; c < 3; c++) sum[c] += colors[i + c];
+    const n = Math.max(1, colors.length / 4);
+    return `rgb(${Math.round(sum[0] / n)},${Math.round(sum[1] / n)},${Math.round(sum[2] / n)})`;
+  }
+
+  // Paints a pixelated box into the annotation's element: one canvas pixel per block,
+  // downsampled from the part of the box that lies on the image and drawn scaled up without
+  // smoothing into a canvas over that part (the rest of the box gets the mean colour). Returns
+  // true only when the painted canvas was read back and shows the blocks; anything else (no
+  // pixel access, no canvas or context, any error) returns false and the caller covers the box
+  // solid.
+  function paintPixelated(el, source, annotation, pointScale) {
+    try {
+      if (!source) return false;
+      const px = Math.round(annotation.x * pointScale);
+      const py = Math.round(annotation.y * pointScale);
+      const pw = Math.max(1, Math.round(annotation.width * pointScale));
+      const ph = Math.max(1, Math.round(annotation.height * pointScale));
+      const region = source.clip(px, py, pw, ph);
+      if (!region) {
+        // The box lies outside the image: there is nothing of the capture to hide.
+        el.replaceChildren();
+        el.style.backgroundColor = DEFAULT_COLOR;
+        return true;
       }
+      const block = blockSize(pw, ph);
+      const grid = source.averageBlocks(region, block);
+      const colors = opaqueOnWhite(grid.colors);
+      const doc = el.ownerDocument;
+
+      const blocks = newCanvas(doc, grid.columns, grid.rows);
+      const blocksContext = context2d(blocks);
+      const blockPixels = blocksContext.createImageData(grid.columns, grid.rows);
+      blockPixels.data.set(colors);
+      blocksContext.putImageData(blockPixels, 0, 0);
+
+      const scale = Math.min(
+        1,
+        MAX_CANVAS_SIDE / region.width,
+        MAX_CANVAS_SIDE / region.height,
+        Math.sqrt(MAX_CANVAS_AREA / (region.width * region.height))
+      );
+      const width = Math.max(1, Math.round(region.width * scale));
+      const height = Math.max(1, Math.round(region.height * scale));
+      const canvas = newCanvas(doc, width, height);
+      const context = context2d(canvas);
+      context.imageSmoothingEnabled = false;
+      // Blocks are laid from the corner of the part of the box on the image; the last ones are
+      // cut by the canvas edge.
+      context.drawImage(blocks, 0, 0, grid.columns * block * scale, grid.rows * block * scale);
+
+      // The first block's centre must show that block's colour, opaque.
+      const probe = Math.min(Math.floor((block * scale) / 2), width - 1, height - 1);
+      const shown = context.getImageData(probe, probe, 1, 1).data;
+      const near = (c) => Math.abs(shown[c] - colors[c]) <= 2;
+      if (!(shown[3] === 255 && near(0) && near(1) && near(2))) return false;
+
+      canvas.className = 'pv-pixels draggable';
+      canvas.style.left = region.x / pointScale - annotation.x + 'px';
+      canvas.style.top = region.y / pointScale - annotation.y + 'px';
+      canvas.style.width = region.width / pointScale + 'px';
+      canvas.style.height = region.height / pointScale + 'px';
+      el.replaceChildren(canvas);
+      el.style.backgroundColor = meanColor(colors);
+      return true;
+    } catch (e) {
+      return false;
     }
-    return true;
   }
 
   function createElement(doc) {
@@ -235,37 +291,34 @@
     return el;
   }
 
-  // Shows the box. The pixelated canvas is only redrawn when the box or the mode changed.
+  // Shows the box. A pixelated box is painted again only when its place, size or the image
+  // scale changed; one that could not be painted is covered solid in the annotation's colour.
+  // Returns false when the pixelation had to fall back to the solid cover.
   function updateElement(el, annotation, color, source, pointScale) {
     el.style.left = annotation.x + 'px';
     el.style.top = annotation.y + 'px';
     el.style.width = annotation.width + 'px';
     el.style.height = annotation.height + 'px';
-    let mode = normalizeMode(annotation.redactMode);
-    if (mode === 'pixelate') {
+    let solid = normalizeMode(annotation.redactMode) === 'solid';
+    let painted = true;
+    if (!solid) {
       const key = [annotation.x, annotation.y, annotation.width, annotation.height, pointScale].join(',');
-      let canvas = el.firstElementChild;
-      if (!canvas || el.dataset.pixelKey !== key) {
-        canvas = canvas || el.ownerDocument.createElement('canvas');
-        canvas.className = 'pv-pixels draggable';
-        if (paintPixelated(canvas, source, annotation, pointScale)) {
-          if (!canvas.parentNode) el.appendChild(canvas);
-          el.dataset.pixelKey = key;
-        } else {
-          mode = 'solid';
-          el.dataset.pixelKey = '';
-        }
+      if (el.dataset.pixelKey !== key) {
+        el.dataset.pixelKey = key;
+        el.dataset.pixelFailed = paintPixelated(el, source, annotation, pointScale) ? '' : 'true';
+        painted = el.dataset.pixelFailed === '';
       }
-    }
-    if (mode === 'solid') {
-      el.replaceChildren();
-      el.dataset.pixelKey = '';
-      el.style.backgroundColor = color;
+      solid = el.dataset.pixelFailed === 'true';
     } else {
-      el.style.backgroundColor = '';
+      el.dataset.pixelKey = '';
     }
-    el.classList.toggle('pv-redact-solid', mode === 'solid');
-    el.classList.toggle('pv-redact-pixelate', mode === 'pixelate');
+    if (solid) {
+      el.replaceChildren();
+      el.style.backgroundColor = color;
+    }
+    el.classList.toggle('pv-redact-solid', solid);
+    el.classList.toggle('pv-redact-pixelate', !solid);
+    return painted;
   }
 
   Pictova.Redact = {

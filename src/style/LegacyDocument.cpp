@@ -30,10 +30,19 @@ std::string scriptJSON(const nlohmann::json& value) {
   }
 }
 
-constexpr const char* kDocumentTail =
-    "\n      </div>\n    </div>\n  </div>\n\n  <div id=\"draw-canvas\">\n  </div>\n\n  <script "
-    "src=\"text.js\"></script>\n  <script src=\"arrow.js\"></script>\n  <script src=\"redact.js\"></script>\n  "
-    "<script src=\"shape.js\"></script>\n  <script src=\"draw.js\"></script>\n\n  <script>\n    "
+// The editor page's scripts in the order they load; viewer.html lists the same files in the same
+// order (a page test checks that both lists name every script of the editor folder).
+constexpr const char* kPageScripts[] = {
+    "text.js",     "arrow.js",   "redact.js", "shape.js", "document.js", "bridge.js",
+    "pictures.js", "pump.js",    "editor.js", "view.js",  "tools.js",    "input.js",
+    "commands.js", "capture.js", "legacy.js", "shell.js", "draw.js",
+};
+
+constexpr const char* kBeforeScripts =
+    "\n      </div>\n    </div>\n  </div>\n\n  <div id=\"draw-canvas\">\n  </div>\n\n";
+
+constexpr const char* kAfterScripts =
+    "\n  <script>\n    "
     "console.log(\"Loaded\")\n\n    function triggerDblClick() {\n      "
     "window.webkit.messageHandlers.events.postMessage({name: 'dblclick'});\n    }\n\n    "
     "document.addEventListener('dblclick', function (e) {\n      // Double click on the padding area should always "
@@ -122,7 +131,13 @@ std::string buildLegacyDocument(const std::string& styleSheet, const LegacyDocum
   html += textRectBlock(redactions, texts, in.imageWidth, in.imageHeight);
   html += "\n      </div>\n      <div id=\"watermark\" class=\"watermark\">\n        ";
   html += escapeHTML(in.watermarkText);
-  html += kDocumentTail;
+  html += kBeforeScripts;
+  for (const char* script : kPageScripts) {
+    html += "  <script src=\"";
+    html += script;
+    html += "\"></script>\n";
+  }
+  html += kAfterScripts;
   return html;
 }
 

@@ -3,6 +3,7 @@
 
 #include "PageHarness.h"
 #include "foundation/Uuid.h"
+#include "style/LegacyDocument.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova::testing {
@@ -10,45 +11,33 @@ namespace {
 
 using nlohmann::json;
 
-// A generated document in the shape the editor writes for the legacy route: style, globals,
-// embedded image, recognised rectangles (one of them to be covered), the page scripts and the
+// A generated document as the editor writes it for the legacy route: style, globals, embedded
+// image, recognised rectangles (one of them to be covered), the page scripts and the
 // double-click rules.
 std::string legacyDocument(const std::vector<std::uint8_t>& png) {
   char* base64 = g_base64_encode(png.data(), png.size());
-  std::string image(base64);
+  LegacyDocumentInputs in;
+  in.pngBase64 = base64;
   g_free(base64);
-  return std::string("  <html>\n  <head>\n  <style id=\"injected-style\">\n  ") +
-         "html, body { margin: 0; padding: 0; overflow: hidden; width: 800.0px; height: 600.0px; }\n"
-         ".background { width: 800.0px; height: 600.0px; display: flex; justify-content: center; align-items: center; position: absolute; padding: 100px; }\n"
-         ".image { position: relative; padding: 0px; overflow: hidden; }\n"
-         ".rects { position: absolute; top: 0; right: 0; bottom: 0; left: 0; padding: 0px; pointer-events: none; }\n"
-         "img { max-width: 600.0px; width: 100%; }\n" +
-         "\n  </style>\n  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
-         "  <link rel=\"stylesheet\" href=\"draw.css\">\n  </head>\n\n  <body>\n  <script>\n"
-         "    window.PICTOVA_DOCUMENT_GENERATION = \"" + Uuid::generate().string() + "\";\n"
-         "    window.PICTOVA_ANNOTATION_DEFAULTS = {\"text\":\"#ff0000\",\"arrow\":\"#123456\",\"shape\":\"#ff0000\",\"redact\":\"#000000\"};\n"
-         "    window.PICTOVA_TEXT_ANNOTATION_DEFAULTS = {\"size\":40};\n"
-         "    window.PICTOVA_REDACT_DEFAULTS = {\"mode\":\"solid\"};\n"
-         "    window.PICTOVA_ARROW_DEFAULTS = {\"style\":\"right\",\"weight\":\"small\"};\n"
-         "    window.PICTOVA_IMAGE_SIZE = {\"width\":600,\"height\":400};\n"
-         "  </script>\n  <div id=\"target\" class=\"background\">\n    <div class=\"wrapper\">\n      <div class=\"image\">\n"
-         "        <img draggable=\"false\" src=\"data:image/png;base64," + image + "\" />\n        "
-         "<div id=\"rects\" class=\"rects\">\n<svg style=\"width: 100%; height: 100%\" viewBox=\"0 0 600 400\" xmlns=\"http://www.w3.org/2000/svg\">\n  "
-         "<rect\n  class=\"text-rects ocr-text-rect redacted\"\n  fill=\"black\"\n  fill-opacity=\"0\"\n  x=\"320.0\"\n  y=\"40.0\"\n  width=\"160.0\"\n  height=\"30.0\"\n/>"
-         "<rect\n  class=\"text-rects ocr-text-rect \"\n  fill=\"black\"\n  fill-opacity=\"0\"\n  x=\"320.0\"\n  y=\"90.0\"\n  width=\"100.0\"\n  height=\"30.0\"\n/>"
-         "\n</svg>\n</div>"
-         "\n      </div>\n      <div id=\"watermark\" class=\"watermark\">\n        \n      </div>\n    </div>\n  </div>\n\n"
-         "  <div id=\"draw-canvas\">\n  </div>\n\n"
-         "  <script src=\"text.js\"></script>\n  <script src=\"arrow.js\"></script>\n  <script src=\"redact.js\"></script>\n"
-         "  <script src=\"shape.js\"></script>\n  <script src=\"draw.js\"></script>\n\n"
-         "  <script>\n    console.log(\"Loaded\")\n\n    function triggerDblClick() {\n"
-         "      window.webkit.messageHandlers.events.postMessage({name: 'dblclick'});\n    }\n\n"
-         "    document.addEventListener('dblclick', function (e) {\n"
-         "      if (e.target.id === 'target') {\n        triggerDblClick();\n        return;\n      }\n"
-         "      if (window.getSelection().type === 'Range') {\n        return;\n      }\n"
-         "      if (e.target.classList.contains('draggable')) {\n        return;\n      }\n"
-         "      if (document.body.classList.contains('redact-mode')) {\n        return;\n      }\n"
-         "      triggerDblClick();\n    });\n  </script>\n  </body>";
+  in.documentGeneration = Uuid::generate();
+  in.annotationColors = {{"text", "#ff0000"}, {"arrow", "#123456"}, {"shape", "#ff0000"}, {"redact", "#000000"}};
+  in.textSize = 40;
+  in.redactMode = "solid";
+  in.arrowStyle = "right";
+  in.arrowWeight = "small";
+  in.imageWidth = 600;
+  in.imageHeight = 400;
+  // Bottom-left origin: the cover lands at y 40 and the word at y 90 in the page.
+  in.sensitiveTextRects = {{320, 330, 160, 30}};
+  in.recognisedTextRects = {{320, 280, 100, 30}};
+  const std::string style =
+      "html, body { margin: 0; padding: 0; overflow: hidden; width: 800.0px; height: 600.0px; }\n"
+      ".background { width: 800.0px; height: 600.0px; display: flex; justify-content: center; align-items: center; "
+      "position: absolute; padding: 100px; }\n"
+      ".image { position: relative; padding: 0px; overflow: hidden; }\n"
+      ".rects { position: absolute; top: 0; right: 0; bottom: 0; left: 0; padding: 0px; pointer-events: none; }\n"
+      "img { max-width: 600.0px; width: 100%; }\n";
+  return buildLegacyDocument(style, in);
 }
 
 class LegacyDocumentTest : public ::testing::Test {

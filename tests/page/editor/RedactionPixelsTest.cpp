@@ -181,29 +181,98 @@ TEST_F(RedactionPixelsTest, SnapshotModeHidesSelectionAndHandles) {
   EXPECT_EQ(clean->rgba, unselected->rgba) << "but not in a snapshot";
 }
 
-// A web engine may show a capture without letting the page read its pixels (a scheme not set up
-// for CORS). The refusal is played here by making every pixel read fail the way the engine does;
-// a pixelated box must then be covered solid, never left see-through.
-TEST_F(RedactionPixelsTest, PixelationFallsBackToASolidCoverWhenPixelsCannotBeRead) {
-  evaluate(R"JS(
-    CanvasRenderingContext2D.prototype.getImageData = function () {
-      throw new DOMException('The operation is insecure.', 'SecurityError');
-    };
-    true;
-  )JS");
-  restoreRedaction({{"id", "r"}, {"type", "redact"}, {"color", "#204060"}, {"zIndex", 1}, {"x", 320}, {"y", 25},
-                    {"width", 260}, {"height", 190}, {"redactMode", "pixelate"}},
+// A box far larger than any canvas the web engine can back, covering the whole capture: the
+// part on the image is still pixelated, block by block, and nothing of the image is left.
+TEST_F(RedactionPixelsTest, ABoxLargerThanAnyCanvasStillPixelatesTheImageUnderIt) {
+  const Box image = boxOf(".image img");
+  auto before = page_->snapshot();
+  ASSERT_TRUE(before);
+  restoreRedaction({{"id", "r"}, {"type", "redact"}, {"zIndex", 1}, {"x", -30000}, {"y", -30000}, {"width", 60000},
+                    {"height", 60000}, {"redactMode", "pixelate"}},
                    2);
   auto after = page_->snapshot();
   ASSERT_TRUE(after);
-  const Box box = boxOf(".pv-redact");
-  for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x) {
-      const auto p = after->at(x, y);
-      ASSERT_TRUE(p.r == 0x20 && p.g == 0x40 && p.b == 0x60) << "at " << x << "," << y;
+
+  // The left half, where neighbouring pixels all differ, is replaced; of the black text in the
+  // right half no stroke is left.
+  int changed = 0;
+  int dark = 0;
+  for (int y = image.top; y < image.bottom; ++y) {
+    for (int x = image.left; x < image.right; ++x) {
+      if (x < image.left + 300) changed += after->at(x, y) == before->at(x, y) ? 0 : 1;
+      else dark += after->at(x, y).r < 100 ? 1 : 0;
     }
   }
-  EXPECT_EQ(exportState()["state"]["annotations"][0]["redactMode"], "pixelate") << "the document keeps the mode";
+  EXPECT_GT(changed, 300 * 400 * 9 / 10);
+  EXPECT_EQ(dark, 0);
+  // Blocks of 48 pixels laid from the image's corner, each of one colour, and not all alike.
+  auto blockColour = [&](int column, int row) {
+    const int x0 = image.left + column * 48;
+    const int y0 = image.top + row * 48;
+    const auto colour = after->at(x0 + 24, y0 + 24);
+    int other = 0;
+    for (int y = y0 + 1; y < y0 + 47; ++y)
+      for (int x = x0 + 1; x < x0 + 47; ++x) other += near(after->at(x, y), colour, 1) ? 0 : 1;
+    EXPECT_EQ(other, 0) << "block " << column << "," << row;
+    return colour;
+  };
+  EXPECT_FALSE(near(blockColour(1, 1), blockColour(8, 1), 10)) << "pixelated, not one fill";
+}
+
+// Whenever the blocks cannot be painted and checked (no pixel access, no canvas, no context, a
+// canvas that silently stays empty), the box is covered solid in its colour, never left
+// see-through. Each way of failing is played by breaking the canvas interface the way the
+// engine fails.
+TEST_F(RedactionPixelsTest, PixelationThatCannotBeConfirmedFallsBackToASolidCover) {
+  struct Case {
+    const char* name;
+    const char* breakCanvas;
+  };
+  const std::vector<Case> cases = {
+      {"pixels cannot be read",
+       "CanvasRenderingContext2D.prototype.getImageData = function () {"
+       " throw new DOMException('The operation is insecure.', 'SecurityError'); };"},
+      {"no 2D context", "HTMLCanvasElement.prototype.getContext = function () { return null; };"},
+      {"no canvas",
+       "const make = Document.prototype.createElement;"
+       " Document.prototype.createElement = function (name, ...rest) {"
+       " if (String(name).toLowerCase() === 'canvas') throw new Error('out of memory');"
+       " return make.call(this, name, ...rest); };"},
+      {"a canvas that stays empty",
+       "CanvasRenderingContext2D.prototype.drawImage = function () {};"
+       " CanvasRenderingContext2D.prototype.putImageData = function () {};"},
+  };
+  evaluate(R"JS(
+    window.__canvasInterface = [
+      [CanvasRenderingContext2D.prototype, 'getImageData'], [CanvasRenderingContext2D.prototype, 'drawImage'],
+      [CanvasRenderingContext2D.prototype, 'putImageData'], [HTMLCanvasElement.prototype, 'getContext'],
+      [Document.prototype, 'createElement'],
+    ].map(([owner, name]) => [owner, name, owner[name]]);
+    true;
+  )JS");
+  std::uint64_t revision = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    evaluate(std::string(c.breakCanvas) + " true;");
+    restoreRedaction({{"id", "r" + std::to_string(revision)}, {"type", "redact"}, {"color", "#204060"}, {"zIndex", 1},
+                      {"x", 300 + static_cast<int>(revision)}, {"y", 25}, {"width", 260}, {"height", 190},
+                      {"redactMode", "pixelate"}},
+                     revision);
+    evaluate("for (const [owner, name, original] of window.__canvasInterface) owner[name] = original; true;");
+    auto after = page_->snapshot();
+    ASSERT_TRUE(after);
+    const Box box = boxOf(".pv-redact");
+    int uncovered = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right; ++x) {
+        const auto p = after->at(x, y);
+        uncovered += p.r == 0x20 && p.g == 0x40 && p.b == 0x60 ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_EQ(exportState()["state"]["annotations"][0]["redactMode"], "pixelate") << "the document keeps the mode";
+    ++revision;
+  }
 }
 
 }  // namespace

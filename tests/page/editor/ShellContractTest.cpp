@@ -115,6 +115,39 @@ TEST_F(EditorPageTest, AConfirmedRevisionShowsItsStyleBackground) {
       << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
 }
 
+// The editor gives a capture little time to be shown, and a background picture may take long to
+// arrive (a large wallpaper). The capture is confirmed as soon as it is shown; its revision is
+// confirmed as painted only once the picture is in, and until then the page does not claim to
+// show that revision.
+TEST_F(EditorPageTest, TheCaptureIsConfirmedWithoutWaitingForTheStylesPictures) {
+  const std::string background = "pictova-capture://capture/" + Uuid::generate().string();
+  page_->serve(background, makePng(64, 64, [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+  }));
+  page_->hold(background);
+  // The page stops waiting for a picture after a few seconds; here it must wait however slow
+  // the machine is, so that only the order of events decides.
+  evaluate("Pictova.StylePictures.waitLimitMs = 3600000; true;");
+  const std::string style = "body { margin: 0; } .background { position: absolute; width: 1000px; height: 700px; "
+                            "padding: 100px; background-image: url(\"" + background + "\"); background-size: cover; } "
+                            ".image img { display: block; width: 600px; }";
+  const std::string generation = loadCapture(patternCapture(), 600, 400, 1, {{"style", style}});
+  ASSERT_TRUE(page_->findEvent("captureReady"));
+  EXPECT_NE(evaluate("window.PictovaEditor.currentDocumentVersion().outputRevision"), 1);
+  EXPECT_FALSE(page_->findEvent("renderReady"));
+  EXPECT_GE(page_->requestCount(background), 1) << "the picture was asked for";
+
+  page_->release(background);
+  EXPECT_EQ(waitForRender(generation, 1)["documentSerial"], 0);
+  EXPECT_EQ(evaluate("window.PictovaEditor.currentDocumentVersion().outputRevision"), 1);
+  auto snapshot = page_->snapshot();
+  ASSERT_TRUE(snapshot);
+  const auto corner = snapshot->at(30, 30);
+  EXPECT_TRUE(corner.r == 255 && corner.g == 0 && corner.b == 0)
+      << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+}
+
 TEST_F(EditorPageTest, RevisionsRequestedWhileTheImageLoadsAreConfirmedAfterTheCapture) {
   const std::string generation = sendCapture(patternCapture(), 600, 400, 1);
   call("updateStyle", {{"generationID", generation}, {"outputRevision", 2}, {"style", ""}, {"watermark", ""}});
@@ -145,7 +178,8 @@ TEST_F(EditorPageTest, SerialGrowsWithEveryChangeAndIsReported) {
   auto output = page_->findEvent("outputChanged");
   ASSERT_TRUE(output);
   EXPECT_EQ(output->payload["documentSerial"], 1);
-  auto snapshot = page_->findEvent("documentStateSnapshot");
+  // The state of the change (the first one reported is that of the capture, serial 0).
+  auto snapshot = page_->findEvent("documentStateSnapshot", [](const PageEvent& e) { return e.payload["serial"] != 0; });
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->payload["serial"], 1);
   EXPECT_EQ(snapshot->payload["state"]["documentSerial"], 1);
@@ -162,6 +196,48 @@ TEST_F(EditorPageTest, SerialGrowsWithEveryChangeAndIsReported) {
   EXPECT_EQ(exported["state"]["documentSerial"], 2);
   settle();
   EXPECT_EQ(evaluate("window.PictovaEditor.currentDocumentVersion().documentSerial"), 2);
+}
+
+// The editor takes its output image only together with a document state of the same serial, so
+// the page reports its state with the capture's confirmation (just ahead of it, so that the
+// editor has it when it completes the load), even with nothing edited, and again for every new
+// serial: recognised text applied, a document restored.
+TEST_F(EditorPageTest, TheDocumentStateIsReportedOnceTheCaptureIsShownAndWithEveryNewSerial) {
+  auto positionOf = [&](const std::string& name, const std::function<bool(const PageEvent&)>& accept) {
+    const auto& events = page_->events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i].name == name && accept(events[i])) return static_cast<long>(i);
+    return -1L;
+  };
+  auto stateWithSerial = [&](std::uint64_t serial, std::size_t from) {
+    auto found = page_->waitForEvent(
+        "documentStateSnapshot", [&](const PageEvent& e) { return e.payload.value("serial", -1) == static_cast<long>(serial); },
+        10.0, from);
+    EXPECT_TRUE(found) << "no document state with serial " << serial;
+    return found ? found->payload : json{{"state", {{"annotations", json::array()}}}};
+  };
+
+  const std::string generation = loadCapture(patternCapture(), 600, 400, 1);
+  auto ready = page_->findEvent("captureReady");
+  ASSERT_TRUE(ready);
+  json plain = stateWithSerial(ready->payload["documentSerial"].get<std::uint64_t>(), 0);
+  EXPECT_EQ(plain["generationID"], generation);
+  EXPECT_EQ(plain["state"]["documentSerial"], ready->payload["documentSerial"]);
+  EXPECT_EQ(plain["state"]["annotations"].size(), 0u);
+  EXPECT_EQ(positionOf("documentStateSnapshot", [](const PageEvent&) { return true; }) + 1,
+            positionOf("captureReady", [](const PageEvent&) { return true; }));
+
+  std::size_t from = page_->events().size();
+  const json rects = json::array({{{"x", 320}, {"y", 300}, {"width", 160}, {"height", 30}}});
+  call("updateOCR", {{"generationID", generation}, {"outputRevision", 2}, {"redactRects", rects}, {"textRects", json::array()}});
+  EXPECT_EQ(waitForRender(generation, 2)["documentSerial"], 1);
+  json recognised = stateWithSerial(1, from);
+  EXPECT_EQ(recognised["state"]["annotations"].size(), 1u);
+
+  from = page_->events().size();
+  ASSERT_TRUE(page_->evaluate(restoreScript(generation, 3, sampleState(41).dump())));
+  waitForRender(generation, 3);
+  EXPECT_EQ(stateWithSerial(41, from)["state"]["annotations"].size(), 6u);
 }
 
 TEST_F(EditorPageTest, RestoreExportRestoreGivesTheSameDocument) {

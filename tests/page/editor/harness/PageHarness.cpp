@@ -110,6 +110,13 @@ PageHarness::PageHarness(int width, int height) : width_(width), height_(height)
 
 PageHarness::~PageHarness() {
   g_cancellable_cancel(cancellable_);
+  for (auto& [uri, request] : waiting_) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the page went away");
+    webkit_uri_scheme_request_finish_error(static_cast<WebKitURISchemeRequest*>(request), error);
+    g_error_free(error);
+    g_object_unref(request);
+  }
+  waiting_.clear();
   g_signal_handlers_disconnect_by_data(contentManager_, this);
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit_user_content_manager_unregister_script_message_handler(contentManager_, "events");
@@ -128,6 +135,22 @@ void PageHarness::serve(const std::string& url, std::vector<std::uint8_t> bytes)
 
 void PageHarness::stopServing(const std::string& url) { sources_.erase(url); }
 
+void PageHarness::hold(const std::string& url) { held_.insert(url); }
+
+void PageHarness::release(const std::string& url) {
+  held_.erase(url);
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& [uri, request] : waiting) {
+    if (uri != url) {
+      waiting_.emplace_back(uri, request);
+      continue;
+    }
+    answer(request);
+    g_object_unref(request);
+  }
+}
+
 int PageHarness::requestCount(const std::string& url) const {
   auto it = requestCounts_.find(url);
   return it == requestCounts_.end() ? 0 : it->second;
@@ -138,8 +161,18 @@ void PageHarness::serveRequest(void* requestPointer, void* harness) {
   auto* request = static_cast<WebKitURISchemeRequest*>(requestPointer);
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   self->requestCounts_[uri]++;
-  auto it = self->sources_.find(uri);
-  if (it == self->sources_.end()) {
+  if (self->held_.contains(uri)) {
+    self->waiting_.emplace_back(uri, g_object_ref(request));
+    return;
+  }
+  self->answer(request);
+}
+
+void PageHarness::answer(void* requestPointer) {
+  auto* request = static_cast<WebKitURISchemeRequest*>(requestPointer);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  auto it = sources_.find(uri);
+  if (it == sources_.end()) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no capture registered for %s", uri.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);

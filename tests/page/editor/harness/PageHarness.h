@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class PageHarness {
   // Bytes served for a capture URL, like the editor's scheme handler does.
   void serve(const std::string& url, std::vector<std::uint8_t> bytes);
   void stopServing(const std::string& url);
+  // Requests for the URL wait, unanswered, until release() (a picture that is slow to arrive).
+  void hold(const std::string& url);
+  void release(const std::string& url);
   int requestCount(const std::string& url) const;
   // Every URI the view asked for, in order (page resources included).
   const std::vector<std::string>& requestedURIs() const { return requestedURIs_; }
@@ -93,6 +97,7 @@ class PageHarness {
  private:
   struct Source;
   static void serveRequest(void* request, void* harness);
+  void answer(void* request);
   static void onEventsMessage(WebKitUserContentManager*, void* result, void* harness);
   static void onLoggingMessage(WebKitUserContentManager*, void* result, void* harness);
 
@@ -105,6 +110,8 @@ class PageHarness {
   GCancellable* cancellable_ = nullptr;
   std::map<std::string, std::vector<std::uint8_t>> sources_;
   std::map<std::string, int> requestCounts_;
+  std::set<std::string> held_;
+  std::vector<std::pair<std::string, void*>> waiting_;  // held requests, each with a reference
   std::vector<std::string> requestedURIs_;
   std::vector<PageEvent> events_;
   std::vector<std::string> logs_;
