@@ -38,7 +38,7 @@ EditorPresetManager::Stored EditorPresetManager::read() const {
     stored.unreadableValue = text;
   } else {
     // Not binary data: keep the value, with its type, in the settings file's own form.
-    stored.unreadableValue = settings_file::serialize({{kStorageKey, *value}});
+    stored.unreadableValue = settings_file::serialize(SettingsContents{{{kStorageKey, *value}}, {}});
   }
   report("the saved presets cannot be read; the list is empty until they are replaced");
   return stored;

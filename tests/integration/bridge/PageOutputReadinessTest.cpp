@@ -23,9 +23,9 @@ class PageOutputReadinessTest : public ::testing::Test {
 
   void SetUp() override {
     view_ = std::make_unique<CustomWKWebView>(queue_, editorResourceDirectory());
-    session_ = std::make_unique<EditorSession>(EditorSession::Dependencies{
+    session_ = std::make_shared<EditorSession>(EditorSession::Dependencies{
         queue_, *view_, view_->captureImageSchemeHandler(), notifier_, host_, editorResourceDirectory()});
-    view_->setDelegate(session_.get());
+    view_->setDelegate(session_);
     window_ = gtk_offscreen_window_new();
     gtk_widget_set_size_request(view_->widget(), 640, 400);
     gtk_container_add(GTK_CONTAINER(window_), view_->widget());
@@ -74,7 +74,7 @@ class PageOutputReadinessTest : public ::testing::Test {
   LoggingEditorNotifier notifier_;
   EditorSessionHost host_;
   std::unique_ptr<CustomWKWebView> view_;
-  std::unique_ptr<EditorSession> session_;
+  std::shared_ptr<EditorSession> session_;
   GtkWidget* window_ = nullptr;
 };
 
