@@ -1,0 +1,34 @@
+#include "text/tesseract/RecognitionWorkers.h"
+
+#include "foundation/MainQueue.h"
+#include "foundation/WorkerPool.h"
+
+namespace pictova {
+
+namespace {
+
+// The workers whose job this thread is running, if any.
+thread_local const RecognitionWorkers* runningFor = nullptr;
+
+}  // namespace
+
+RecognitionWorkers::RecognitionWorkers(MainQueue& mainQueue, unsigned threads)
+    : mainQueue_(mainQueue), threads_(threads > 0 ? threads : 1), pool_(std::make_shared<WorkerPool>(mainQueue, threads_)) {}
+
+RecognitionWorkers::~RecognitionWorkers() {
+  if (runningFor == this) {
+    mainQueue_.post([pool = std::move(pool_)] {});
+  }
+}
+
+void RecognitionWorkers::run(std::function<void()> work) {
+  pool_->run([this, work = std::move(work)]() mutable {
+    runningFor = this;
+    work();
+    // May destroy this object: nothing of it is touched afterwards.
+    work = nullptr;
+    runningFor = nullptr;
+  });
+}
+
+}  // namespace pictova
