@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +24,40 @@ constexpr std::array<DetectionRuleInfo, 4> kRules{{
      "([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})|(([a-f0-9:]+:+)+[a-f0-9]+)"},
     {DetectionRule::apiKeys, "api-keys", "settings.auto-redact.api-keys", "[A-Za-z0-9-_/]{32,}"},
 }};
+
+// The characters of what the rules find, for the recogniser's second look. Brackets, bars and
+// quotes are what small letters are most often mistaken for; these lists leave them out.
+// E-mail addresses: the local part, "@" and the domain.
+constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-";
+// Groups of digits (IPv4 addresses, card numbers, times, dates) with their separators only: a
+// low full stop of small text is otherwise often read as "_" or ",".
+constexpr const char* kDigitGroupCharacters = "0123456789.:-";
+// Hexadecimal groups and colons (IPv6 addresses with a prefix length, MAC addresses): "l" and
+// "O" in such a word are "1" and "0".
+constexpr const char* kHexGroupCharacters = "0123456789abcdefABCDEF:/";
+// Keys and tokens, and whatever else looks sensitive: every character above but "@" (a "0" of a
+// key read as "@" would make it an address).
+constexpr const char* kIdentifierCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._%+-:/";
+
+bool looksLikeDigitGroups(std::string_view text) {
+  int digits = 0;
+  for (unsigned char c : text) {
+    if (std::isdigit(c)) ++digits;
+    else if (std::string_view(".,:_-").find(char(c)) == std::string_view::npos) return false;
+  }
+  return digits >= 3;
+}
+
+bool looksLikeHexGroups(std::string_view text) {
+  int colons = 0, strangers = 0;
+  for (unsigned char c : text) {
+    if (c == ':') ++colons;
+    // Letters that look like hexadecimal digits, and colons read as "'" or ";".
+    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-';").find(char(c)) == std::string_view::npos) ++strangers;
+  }
+  return colons >= 2 && strangers == 0 && text.size() >= 6;
+}
 
 // The text as UTF-16 for ICU, with the UTF-8 byte offset of every UTF-16 position.
 struct Utf16Text {
@@ -55,6 +91,41 @@ const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
     if (info.rule == rule) return info;
   }
   return kRules.front();
+}
+
+bool looksSensitive(std::string_view word) {
+  if (word.find('@') != std::string_view::npos) return true;
+  int digits = 0, separators = 0, identifier = 0;
+  for (unsigned char c : word) {
+    digits += std::isdigit(c) != 0;
+    separators += c == '.' || c == ':' || c == ',';
+    identifier += std::isalnum(c) || c == '_' || c == '-' || c == '/';
+  }
+  if (digits >= 3 && separators >= 2) return true;
+  return identifier >= 16;
+}
+
+SensitiveWordShape sensitiveWordShape(std::string_view word) {
+  // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
+  // which a "0" was read as "@" goes on as a key.
+  if (auto at = word.find('@'); at != std::string_view::npos) {
+    std::string_view domain = word.substr(at + 1);
+    bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
+    if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;
+  }
+  if (looksLikeDigitGroups(word)) return SensitiveWordShape::digitGroups;
+  if (looksLikeHexGroups(word)) return SensitiveWordShape::hexGroups;
+  return SensitiveWordShape::identifier;
+}
+
+const char* charactersOf(SensitiveWordShape shape) {
+  switch (shape) {
+    case SensitiveWordShape::address: return kAddressCharacters;
+    case SensitiveWordShape::digitGroups: return kDigitGroupCharacters;
+    case SensitiveWordShape::hexGroups: return kHexGroupCharacters;
+    case SensitiveWordShape::identifier: return kIdentifierCharacters;
+  }
+  return kIdentifierCharacters;
 }
 
 bool DetectionRuleSwitches::isOn(DetectionRule rule) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/TextDetection.h"
 #include "text/tesseract/GreyImage.h"
 #include "text/tesseract/InkFitting.h"
 #include "text/tesseract/LineSpacing.h"
@@ -18,68 +19,6 @@
 namespace pictova {
 
 namespace {
-
-// Words worth a second, closer look: what the redaction rules look for, possibly misread at
-// small sizes (an address with "@", numbers with several separators, long identifiers).
-bool looksSensitive(const ReadWord& word) {
-  std::string text;
-  for (const auto& symbol : word.symbols) text += symbol.text;
-  if (text.find('@') != std::string::npos) return true;
-  int digits = 0, separators = 0, identifier = 0;
-  for (unsigned char c : text) {
-    digits += std::isdigit(c) != 0;
-    separators += c == '.' || c == ':' || c == ',';
-    identifier += std::isalnum(c) || c == '_' || c == '-' || c == '/';
-  }
-  if (digits >= 3 && separators >= 2) return true;
-  return identifier >= 16;
-}
-
-// Characters the second look may read: those of addresses, numbers and identifiers. Brackets,
-// bars and quotes are what small letters are most often mistaken for.
-constexpr const char* kIdentifierCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._%+-:/";
-// A word of hexadecimal groups and colons (an IPv6 address, a MAC address, a time) is read with
-// these only: "l" and "O" in such a word are "1" and "0".
-constexpr const char* kHexGroupCharacters = "0123456789abcdefABCDEF:/";
-
-// An address read a second time may hold only the characters an e-mail address is made of.
-constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-";
-// Groups of digits (an IPv4 address, a card number, a version, a date) are read with digits and
-// their separators only: a low full stop of small text is otherwise often read as "_" or ",".
-constexpr const char* kDigitGroupCharacters = "0123456789.:-";
-
-bool looksLikeDigitGroups(const std::string& text) {
-  int digits = 0;
-  for (unsigned char c : text) {
-    if (std::isdigit(c)) ++digits;
-    else if (std::string_view(".,:_-").find(char(c)) == std::string_view::npos) return false;
-  }
-  return digits >= 3;
-}
-
-bool looksLikeHexGroups(const std::string& text) {
-  int colons = 0, strangers = 0;
-  for (unsigned char c : text) {
-    if (c == ':') ++colons;
-    // Letters that look like hexadecimal digits, and colons read as "'" or ";".
-    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-';").find(char(c)) == std::string_view::npos) ++strangers;
-  }
-  return colons >= 2 && strangers == 0 && text.size() >= 6;
-}
-
-const char* whitelistFor(const std::string& text) {
-  // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
-  // which a "0" was read as "@" goes on as a key.
-  if (auto at = text.find('@'); at != std::string::npos) {
-    std::string_view domain = std::string_view(text).substr(at + 1);
-    bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
-    if (domain.find('.') != std::string_view::npos || !upper) return kAddressCharacters;
-  }
-  if (looksLikeDigitGroups(text)) return kDigitGroupCharacters;
-  if (looksLikeHexGroups(text)) return kHexGroupCharacters;
-  return kIdentifierCharacters;
-}
 
 // Reads one region of the band again as a single line: its own pixels on a margin of paper,
 // stretched to full contrast and enlarged by scale. The words come back in band coordinates,
@@ -174,7 +113,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const LineSpacing& spacing = spacings[l];
     for (const auto& word : lines[l].words) {
-      if (word.symbols.empty() || !looksSensitive(word)) continue;
+      if (word.symbols.empty() || !looksSensitive(word.text())) continue;
       // Grown only over gaps clearly narrower than a space: everything in a region is read as
       // one word.
       int wordHeight = word.box.bottom - word.box.top;
@@ -182,7 +121,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
       // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
       // their cells ("j7"), wider than the proportional letter gaps around it.
-      if (spacing.pitch > 0 && !spacing.monospaced && whitelistFor(word.text()) == kIdentifierCharacters) {
+      if (spacing.pitch > 0 && !spacing.monospaced && sensitiveWordShape(word.text()) == SensitiveWordShape::identifier) {
         letterGap = std::max(letterGap, spacing.pitch * 0.6);
       }
       PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
@@ -209,12 +148,12 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
 
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   for (const auto& region : regions) {
-    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", whitelistFor(region.text));
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(sensitiveWordShape(region.text)));
     std::vector<ReadWord> words = readRegion(api, region.box, band, width, height, options.secondLookScale);
     // Dotted numbers whose full stops are faint dots of two pixels lose one now and then
     // ("164.113.39241"); another enlargement places the pixels differently. The reading with the
     // most groups wins.
-    if (looksLikeDigitGroups(region.text) && hasLostStop(words)) {
+    if (sensitiveWordShape(region.text) == SensitiveWordShape::digitGroups && hasLostStop(words)) {
       for (double scale : {3.0, 4.0, 1.5}) {
         if (scale == options.secondLookScale) continue;
         std::vector<ReadWord> again = readRegion(api, region.box, band, width, height, scale);

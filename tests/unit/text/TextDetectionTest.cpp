@@ -30,6 +30,17 @@ TEST_P(DetectionRuleTest, FindsExactlyTheSensitiveText) {
   EXPECT_EQ(matches(c.line, detectionRuleInfo(c.rule).pattern), c.expected) << c.line;
 }
 
+// The recogniser's second look reads a doubtful word again limited to the characters of its
+// shape: whatever a rule finds must be readable that way, word by word.
+TEST_P(DetectionRuleTest, EveryWordFoundCanBeReadAgainAsItIs) {
+  const auto& c = GetParam();
+  for (const auto& match : matches(c.line, detectionRuleInfo(c.rule).pattern)) {
+    for (const auto& word : matches(match, kWordPattern)) {
+      EXPECT_EQ(word.find_first_not_of(charactersOf(sensitiveWordShape(word))), std::string::npos) << word;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Patterns, DetectionRuleTest,
     ::testing::Values(
