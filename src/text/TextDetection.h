@@ -62,7 +62,9 @@ DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);
 // Every match of the pattern in the observations' first candidates, in order of observation and
 // match, as rectangles in bitmap pixels (origin bottom-left). Matches whose box cannot be found
 // and boxes without positive area are skipped. A pattern that does not compile is reported on
-// standard output and finds nothing.
+// standard output and finds nothing. The time a search may take is bounded: a line far longer
+// than any real one is searched in overlapping windows, and a search that still runs out of time
+// covers the rest of its line with one rectangle (logged).
 std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,
                                   int bitmapWidth, int bitmapHeight);
 
