@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ManualMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "text/OpenMpThreadLimit.h"
 #include "text/TesseractTextProvider.h"
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TesseractTextProvider provider(options);
+  ManualMainQueue queue;  // the provider posts nothing the bench would have to run
+  TesseractTextProvider provider(queue, options);
   std::printf("OpenMP thread limit %d; psm %d, bands %d, tesseract inversion %s, dark inversion %s, halve 2x %s\n",
               openMpThreadLimit(), options.pageSegmentationMode, options.bands, options.tesseractInversionPass ? "on" : "off",
               options.invertDarkBands ? "on" : "off", options.halveFromScale > 0 ? "on" : "off");

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "foundation/GLibMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "text/TesseractTextProvider.h"
 #include "text/TextDetection.h"
@@ -63,7 +64,7 @@ int runTextCommand(int argc, char** argv) {
   auto bitmap = std::make_shared<const PixelBuffer>(std::move(image.pixels));
   double scale = image.scale > 0 ? image.scale : 1;
 
-  TesseractTextProvider provider;
+  TesseractTextProvider provider(GLibMainQueue::shared());
   // The provider works on its own threads; this one only waits for the answer.
   TextObservationResult result = observeAndWait(provider, bitmap, scale);
   if (auto* error = std::get_if<TextProcessingError>(&result)) {

@@ -1,61 +1,27 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
+#include "text/TesseractOptions.h"
 #include "text/TextObservationProvider.h"
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace pictova {
 
-class WorkerPool;
-
-// How the Tesseract provider reads a bitmap. The defaults are what bench/text measured best on
-// screenshots (see bench/text/README.md).
-struct TesseractOptions {
-  // Tesseract's page segmentation mode (3 = automatic layout analysis, 11 = sparse text).
-  int pageSegmentationMode = 11;
-  // Tesseract's own second pass on inverted lines when a line reads badly. Slow; our own
-  // per-band inversion of dark backgrounds covers dark themes.
-  bool tesseractInversionPass = false;
-  // Bands with a dark background are inverted before recognition (light text on dark).
-  bool invertDarkBands = true;
-  // Tesseract's word lists. Screenshots are full of names, addresses and keys that are not
-  // words; without the lists the recogniser reads them as drawn, and faster.
-  bool dictionaries = false;
-  // Horizontal bands recognised in parallel, cut along blank rows. 0 = three per worker thread:
-  // a window's text is rarely spread evenly, and bands handed out as threads come free keep both
-  // cores busy to the end.
-  int bands = 0;
-  // A bitmap with this many pixels per point or more is recognised at half size.
-  double halveFromScale = 2.0;
-  // The grey image is enlarged by this factor before recognition (1 = as captured).
-  double upscale = 1.0;
-  // Words that look like what the redaction rules find (an "@", numbers with separators, long
-  // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
-  // the characters of addresses and identifiers. Small text is misread far more often than large.
-  bool secondLook = true;
-  double secondLookScale = 2.0;
-  bool secondLookWhitelist = true;
-  // Language data name; the recognition data is found where Tesseract looks by default
-  // (TESSDATA_PREFIX or the system folder).
-  std::string language = "eng";
-  std::string dataPath;  // empty = Tesseract's default
-};
+class MainQueue;
+class RecognitionWorkers;
+class TesseractEnginePool;
 
 // The default text recogniser: Tesseract 5 (LSTM engine) through its C++ API. Observations are
 // the text lines in reading order, top band first; each has one candidate whose characters carry
 // their own boxes. Recognition runs on the provider's own worker threads; engines are kept
-// initialised between calls.
+// initialised between calls. Destroying the provider waits for the recognitions under way; keep
+// one for the program rather than one per request. The main queue must outlive the provider.
 class TesseractTextProvider final : public TextObservationProvider {
  public:
-  explicit TesseractTextProvider(TesseractOptions options = {}, WorkerPool* pool = nullptr);
+  explicit TesseractTextProvider(MainQueue& mainQueue, TesseractOptions options = {});
   ~TesseractTextProvider() override;
+  TesseractTextProvider(const TesseractTextProvider&) = delete;
+  TesseractTextProvider& operator=(const TesseractTextProvider&) = delete;
 
   void observe(std::shared_ptr<const PixelBuffer> bitmap, TextObservationCompletion completion) override;
   void observeAtScale(std::shared_ptr<const PixelBuffer> bitmap, double pixelsPerPoint,
@@ -66,14 +32,10 @@ class TesseractTextProvider final : public TextObservationProvider {
 
   const TesseractOptions& options() const { return options_; }
 
-  // The provider the program uses (shared, thread-safe).
-  static std::shared_ptr<TesseractTextProvider> shared();
-
  private:
-  struct Engines;
   TesseractOptions options_;
-  WorkerPool* pool_;
-  std::shared_ptr<Engines> engines_;
+  std::shared_ptr<TesseractEnginePool> engines_;
+  std::shared_ptr<RecognitionWorkers> workers_;
 };
 
 }  // namespace pictova

@@ -4,9 +4,12 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
+#include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 
 namespace pictova {
@@ -18,10 +21,58 @@ constexpr std::array<DetectionRuleInfo, 4> kRules{{
      "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}"},
     {DetectionRule::creditCards, "credit-cards", "settings.auto-redact.credit-cards",
      "([0-9]{3,6}[- ]){3}([0-9]{3,6})?"},
+    // IPv4, or hexadecimal digits and colons ending in digits after a colon with something before
+    // it. The second half once read "(([a-f0-9:]+:+)+[a-f0-9]+)": the same strings and the same
+    // matches, but its nested repetitions tried every way of cutting a run of colons into groups,
+    // and a recognised line of 30 colons took minutes.
     {DetectionRule::ipAddresses, "ip-addresses", "settings.auto-redact.ip-addresses",
-     "([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})|(([a-f0-9:]+:+)+[a-f0-9]+)"},
+     "([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})|([a-f0-9:]+:[a-f0-9]+)"},
     {DetectionRule::apiKeys, "api-keys", "settings.auto-redact.api-keys", "[A-Za-z0-9-_/]{32,}"},
 }};
+
+// The characters of what the rules find, for the recogniser's second look. Brackets, bars and
+// quotes are what small letters are most often mistaken for; these lists leave them out.
+// E-mail addresses: the local part, "@" and the domain.
+constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-";
+// Groups of digits (IPv4 addresses, card numbers, times, dates) with their separators only: a
+// low full stop of small text is otherwise often read as "_" or ",".
+constexpr const char* kDigitGroupCharacters = "0123456789.:-";
+// Hexadecimal groups and colons (IPv6 addresses with a prefix length, MAC addresses): "l" and
+// "O" in such a word are "1" and "0".
+constexpr const char* kHexGroupCharacters = "0123456789abcdefABCDEF:/";
+// Keys and tokens, and whatever else looks sensitive: every character above but "@" (a "0" of a
+// key read as "@" would make it an address).
+constexpr const char* kIdentifierCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._%+-:/";
+
+bool looksLikeDigitGroups(std::string_view text) {
+  int digits = 0;
+  for (unsigned char c : text) {
+    if (std::isdigit(c)) ++digits;
+    else if (std::string_view(".,:_-").find(char(c)) == std::string_view::npos) return false;
+  }
+  return digits >= 3;
+}
+
+bool looksLikeHexGroups(std::string_view text) {
+  int colons = 0, strangers = 0;
+  for (unsigned char c : text) {
+    if (c == ':') ++colons;
+    // Letters that look like hexadecimal digits, and colons read as "'" or ";".
+    else if (!std::isxdigit(c) && std::string_view("lIiOo|/-';").find(char(c)) == std::string_view::npos) ++strangers;
+  }
+  return colons >= 2 && strangers == 0 && text.size() >= 6;
+}
+
+// A line is searched in windows of this many UTF-16 units, each overlapping the next by
+// kWindowOverlap. A rule takes time that grows with the square of the length of a run it cannot
+// match (a line of colons, or of letters without an "@"); no real line comes near this length.
+constexpr int32_t kSearchWindow = 1024;
+// Longer than any address; a longer key is found in the next window as well.
+constexpr int32_t kWindowOverlap = 256;
+// The matcher's time limit for one window, in its own steps (each on the order of a millisecond):
+// about ten times what the slowest rule takes on the worst window.
+constexpr int32_t kWindowTimeLimit = 500;
 
 // The text as UTF-16 for ICU, with the UTF-8 byte offset of every UTF-16 position.
 struct Utf16Text {
@@ -55,6 +106,41 @@ const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
     if (info.rule == rule) return info;
   }
   return kRules.front();
+}
+
+bool looksSensitive(std::string_view word) {
+  if (word.find('@') != std::string_view::npos) return true;
+  int digits = 0, separators = 0, identifier = 0;
+  for (unsigned char c : word) {
+    digits += std::isdigit(c) != 0;
+    separators += c == '.' || c == ':' || c == ',';
+    identifier += std::isalnum(c) || c == '_' || c == '-' || c == '/';
+  }
+  if (digits >= 3 && separators >= 2) return true;
+  return identifier >= 16;
+}
+
+SensitiveWordShape sensitiveWordShape(std::string_view word) {
+  // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
+  // which a "0" was read as "@" goes on as a key.
+  if (auto at = word.find('@'); at != std::string_view::npos) {
+    std::string_view domain = word.substr(at + 1);
+    bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
+    if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;
+  }
+  if (looksLikeDigitGroups(word)) return SensitiveWordShape::digitGroups;
+  if (looksLikeHexGroups(word)) return SensitiveWordShape::hexGroups;
+  return SensitiveWordShape::identifier;
+}
+
+const char* charactersOf(SensitiveWordShape shape) {
+  switch (shape) {
+    case SensitiveWordShape::address: return kAddressCharacters;
+    case SensitiveWordShape::digitGroups: return kDigitGroupCharacters;
+    case SensitiveWordShape::hexGroups: return kHexGroupCharacters;
+    case SensitiveWordShape::identifier: return kIdentifierCharacters;
+  }
+  return kIdentifierCharacters;
 }
 
 bool DetectionRuleSwitches::isOn(DetectionRule rule) const {
@@ -96,17 +182,44 @@ std::vector<TextRect> findPattern(const std::vector<TextObservation>& observatio
     status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text.text, status));
     if (U_FAILURE(status) || !matcher) continue;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-      UErrorCode rangeStatus = U_ZERO_ERROR;
-      int32_t start = matcher->start(rangeStatus);
-      int32_t end = matcher->end(rangeStatus);
-      if (U_FAILURE(rangeStatus) || start < 0 || end < start || end > text.text.length()) continue;
+    matcher->setTimeLimit(kWindowTimeLimit, status);
+    // A window's edges are no edges of the line: look-arounds see past them, anchors do not match there.
+    matcher->useTransparentBounds(true).useAnchoringBounds(false);
+    auto add = [&](int32_t start, int32_t end) {
       auto box = candidate->boundingBox(text.byteOffsets[start], text.byteOffsets[end]);
-      if (!box) continue;
+      if (!box) return;
       TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth,
                       box->height * bitmapHeight};
-      if (!pixels.hasPositiveArea()) continue;
-      rects.push_back(pixels);
+      if (pixels.hasPositiveArea()) rects.push_back(pixels);
+    };
+    const int32_t length = text.text.length();
+    int32_t resumeAt = 0;  // where a search of the whole line would go on
+    for (int32_t window = 0;; window += kSearchWindow - kWindowOverlap) {
+      const int32_t windowEnd = std::min(length, window + kSearchWindow);
+      // A match that starts in the overlap is left to the next window, which holds it whole.
+      const int32_t startsBefore = windowEnd == length ? length + 1 : window + kSearchWindow - kWindowOverlap;
+      int32_t searched = std::max(window, resumeAt);
+      status = U_ZERO_ERROR;
+      matcher->region(searched, windowEnd, status);  // also restarts the time limit
+      while (matcher->find(status) && U_SUCCESS(status)) {
+        UErrorCode rangeStatus = U_ZERO_ERROR;
+        int32_t start = matcher->start(rangeStatus);
+        int32_t end = matcher->end(rangeStatus);
+        if (U_FAILURE(rangeStatus) || start < 0 || end < start || end > length) continue;
+        if (start >= startsBefore) break;
+        add(start, end);
+        searched = end;
+        // A match cut short by the window's end goes on in the next window, which starts inside it.
+        resumeAt = end < windowEnd ? end : 0;
+      }
+      if (status == U_REGEX_TIME_OUT) {
+        // What could not be searched is covered whole. The text itself stays out of the log.
+        PLOG_WARNING("The pattern \"{}\" ran out of time on a line of {} characters; the rest of the line is covered",
+                     pattern, length);
+        add(searched, length);
+        break;
+      }
+      if (windowEnd == length) break;
     }
   }
   return rects;

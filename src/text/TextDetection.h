@@ -35,6 +35,26 @@ struct DetectionRuleSwitches {
   bool isOn(DetectionRule rule) const;
 };
 
+// What the rules look for, for a recogniser that reads doubtful words a second time.
+
+// Whether a word looks like something a rule finds, perhaps misread at a small size: it has an
+// "@", or three digits or more with two separators or more, or sixteen characters or more of an
+// identifier.
+bool looksSensitive(std::string_view word);
+
+// What a word that looks sensitive is, by the characters it is made of.
+enum class SensitiveWordShape {
+  address,      // an "@" followed by a domain
+  digitGroups,  // groups of digits: an IPv4 address, a card number, a time, a date
+  hexGroups,    // hexadecimal groups and colons: an IPv6 address, a MAC address
+  identifier,   // anything else: a key, a token
+};
+SensitiveWordShape sensitiveWordShape(std::string_view word);
+
+// The characters a word of the shape may hold (a NUL-terminated list), for the recogniser to
+// read it limited to them.
+const char* charactersOf(SensitiveWordShape shape);
+
 class SettingsStore;
 // The four switches from the settings store ("settings.auto-redact.*", missing reads as on).
 DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);
@@ -42,7 +62,9 @@ DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);
 // Every match of the pattern in the observations' first candidates, in order of observation and
 // match, as rectangles in bitmap pixels (origin bottom-left). Matches whose box cannot be found
 // and boxes without positive area are skipped. A pattern that does not compile is reported on
-// standard output and finds nothing.
+// standard output and finds nothing. The time a search may take is bounded: a line far longer
+// than any real one is searched in overlapping windows, and a search that still runs out of time
+// covers the rest of its line with one rectangle (logged).
 std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,
                                   int bitmapWidth, int bitmapHeight);
 

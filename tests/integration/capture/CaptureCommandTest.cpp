@@ -30,7 +30,8 @@ class CaptureCommandTest : public ::testing::Test {
   int runCommandWithInput(const std::string& command, const std::string& xdotoolArguments) {
     const std::string script = "(" + command + " > '" + (dir_ / "out").string() +
                                "' 2> '" + (dir_ / "err").string() + "'; echo \\$? > '" + (dir_ / "rc").string() +
-                               "') & sleep 2.5; xdotool " + xdotoolArguments + "; wait";
+                               "') & timeout 30 xdotool search --sync --onlyvisible --name 'Pictova selection overlay' >/dev/null; "
+                               "sleep 0.3; xdotool " + xdotoolArguments + "; wait";
     display_.run("sh -c \"" + script + "\"");
     return std::stoi(readText(dir_ / "rc"));
   }

@@ -35,6 +35,14 @@ bool waitFor(F condition, double seconds) {
   return true;
 }
 
+// A connection to the server, asked for again while a busy machine refuses it; none after ten
+// seconds.
+Display* openConnection(const std::string& name) {
+  Display* display = nullptr;
+  waitFor([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 10.0);
+  return display;
+}
+
 }  // namespace
 
 PrivateDisplay::PrivateDisplay(PrivateDisplayOptions options) : options_(std::move(options)) { ready_ = start(); }
@@ -113,7 +121,7 @@ bool PrivateDisplay::start() {
   Display* probe = nullptr;
   if (server_ > 0 && !number.empty()) {
     name_ = ":" + number;
-    probe = XOpenDisplay(name_.c_str());
+    probe = openConnection(name_);
   }
   if (!probe) {
     error_ = server_ < 0 ? "cannot start Xvfb" : "Xvfb did not come up";
@@ -155,7 +163,11 @@ bool PrivateDisplay::start() {
   }
   if (options_.windowManager) {
     windowManager_ = spawn({"openbox", "--sm-disable"});
-    Display* check = XOpenDisplay(name_.c_str());
+    Display* check = openConnection(name_);
+    if (!check) {
+      error_ = "cannot connect to " + name_ + " to wait for openbox";
+      return false;
+    }
     const Atom supporting = XInternAtom(check, "_NET_SUPPORTING_WM_CHECK", False);
     const bool up = waitFor(
         [&] {
@@ -178,7 +190,11 @@ bool PrivateDisplay::start() {
   if (!options_.compositor.empty()) {
     compositor_ = spawn(options_.compositor);
     // A compositing manager owns the screen's _NET_WM_CM_S0 selection once it is running.
-    Display* check = XOpenDisplay(name_.c_str());
+    Display* check = openConnection(name_);
+    if (!check) {
+      error_ = "cannot connect to " + name_ + " to wait for the compositor";
+      return false;
+    }
     const Atom selection = XInternAtom(check, "_NET_WM_CM_S0", False);
     const bool up = compositor_ > 0 && waitFor([&] { return XGetSelectionOwner(check, selection) != None; }, 10.0);
     XCloseDisplay(check);

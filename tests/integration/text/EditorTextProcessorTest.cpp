@@ -110,7 +110,7 @@ class EditorTextProcessorTest : public ::testing::Test {
   Sink sink;
   History history;
   Uuid generation = Uuid::generate();
-  std::shared_ptr<TesseractTextProvider> tesseract = std::make_shared<TesseractTextProvider>();
+  std::shared_ptr<TesseractTextProvider> tesseract = std::make_shared<TesseractTextProvider>(queue);
   EditorTextProcessor processor{queue, workers, host, sink, &history, tesseract};
 };
 
@@ -227,7 +227,7 @@ TEST_F(EditorTextProcessorTest, LegacyRouteReloadsTheDocumentOrIsReadyWhenNothin
 TEST_F(EditorTextProcessorTest, DeferredProcessingFailureFailsTheRedaction) {
   TesseractOptions broken;
   broken.language = "no_such_language";
-  processor.setTextObservationProvider(std::make_shared<TesseractTextProvider>(broken));
+  processor.setTextObservationProvider(std::make_shared<TesseractTextProvider>(queue, broken));
   testing::LogCapture log;
   processor.startDeferredCaptureProcessing(generation);
   ASSERT_TRUE(pumpUntil([&] { return !sink.calls.empty(); }));

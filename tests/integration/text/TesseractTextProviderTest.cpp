@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderedText.h"
+#include "foundation/ManualMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "text/TesseractTextProvider.h"
 #include "text/TextDetection.h"
@@ -51,7 +52,8 @@ const std::vector<std::string> kLines{
 };
 
 TEST(TesseractTextProviderTest, ReadsLinesInReadingOrderWithCharacterBoxes) {
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   auto rendered = renderText({kLines, 20, false}, {"maria.lopez@example.com", "192.168.10.24"});
   const int width = rendered.bitmap.width();
   const int height = rendered.bitmap.height();
@@ -68,7 +70,8 @@ TEST(TesseractTextProviderTest, ReadsLinesInReadingOrderWithCharacterBoxes) {
 }
 
 TEST(TesseractTextProviderTest, FindsEverySensitiveStringInLightAndDarkThemes) {
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   for (bool dark : {false, true}) {
     for (int font : {13, 16}) {
       auto rendered = renderText({kLines, font, dark});
@@ -100,7 +103,8 @@ TEST(TesseractTextProviderTest, CoversSensitiveStringsInSmallTextAcrossTheirWidt
       "From " + secrets[1] + " to the design team, please confirm before Friday",
       "report tests " + secrets[3] + " release summary project backup",
   };
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   for (bool dark : {false, true}) {
     auto rendered = renderText({text, 11, dark, 900}, secrets);
     int width = rendered.bitmap.width();
@@ -181,7 +185,8 @@ TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
     auto rendered = renderText(c.picture, c.secrets);
     TesseractOptions options;
     options.bands = c.bands;
-    TesseractTextProvider provider(options);
+    ManualMainQueue queue;
+    TesseractTextProvider provider(queue, options);
     int width = rendered.bitmap.width();
     int height = rendered.bitmap.height();
     auto result = detectText(recognise(provider, rendered.bitmap), {}, width, height, 1);
@@ -219,7 +224,8 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
        "hexadecimal groups",
        {{DetectionRule::ipAddresses, 13, 163, 23}, {DetectionRule::ipAddresses, 190, 276, 23}}},
   };
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.why);
     auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / c.file);
@@ -254,7 +260,8 @@ TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
   auto rendered = renderText({many, 15, false, 1000});
   TesseractOptions options;
   options.bands = 4;
-  TesseractTextProvider banded(options);
+  ManualMainQueue queue;
+  TesseractTextProvider banded(queue, options);
   std::string all;
   for (const auto& line : strings(recognise(banded, rendered.bitmap))) all += line + "\n";
   // Every line once, top to bottom, whichever band read it.
@@ -268,7 +275,8 @@ TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
 }
 
 TEST(TesseractTextProviderTest, HalvedHighResolutionCaptureKeepsNormalisedBoxes) {
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   auto rendered = renderText({{"Reach me at team.lead@corp.example.net please"}, 32, false, 1200},
                              {"team.lead@corp.example.net"});
   int width = rendered.bitmap.width();
@@ -280,7 +288,8 @@ TEST(TesseractTextProviderTest, HalvedHighResolutionCaptureKeepsNormalisedBoxes)
 }
 
 TEST(TesseractTextProviderTest, BlankImageGivesNoLinesAndEmptyBitmapIsAnError) {
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   auto blank = *PixelBuffer::create(640, 480);
   std::fill(blank.data(), blank.data() + blank.byteSize(), 255);
   EXPECT_TRUE(recognise(provider, blank).empty());
@@ -295,11 +304,47 @@ TEST(TesseractTextProviderTest, BlankImageGivesNoLinesAndEmptyBitmapIsAnError) {
 TEST(TesseractTextProviderTest, MissingRecognitionDataIsReportedAsAnError) {
   TesseractOptions options;
   options.language = "no_such_language";
-  TesseractTextProvider provider(options);
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue, options);
   auto rendered = renderText({{"hello"}, 20});
   auto result = observeAndWait(provider, std::make_shared<const PixelBuffer>(std::move(rendered.bitmap)));
   ASSERT_TRUE(std::holds_alternative<TextProcessingError>(result));
   EXPECT_EQ(std::get<TextProcessingError>(result).code, TextProcessingError::Code::recognitionFailed);
+}
+
+// Whoever is answered may hold the last reference to the provider and drop it in the completion,
+// on one of the provider's own threads, where they cannot be joined.
+TEST(TesseractTextProviderTest, MayBeReleasedByItsOwnCompletion) {
+  ManualMainQueue queue;
+  struct Released {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool released = false;
+  };
+  auto released = std::make_shared<Released>();
+  // Lets go of the provider, then says so.
+  struct Holder {
+    std::shared_ptr<TesseractTextProvider> provider;
+    std::shared_ptr<Released> released;
+    ~Holder() {
+      if (!provider) return;
+      provider.reset();
+      std::lock_guard lock(released->mutex);
+      released->released = true;
+      released->done.notify_all();
+    }
+  };
+  auto holder = std::make_shared<Holder>(std::make_shared<TesseractTextProvider>(queue), released);
+  TesseractTextProvider& provider = *holder->provider;
+  auto bitmap = std::make_shared<const PixelBuffer>(renderText({{"hello"}, 20}).bitmap);
+  provider.observe(bitmap, [holder = std::move(holder)](TextObservationResult result) {
+    EXPECT_TRUE(std::holds_alternative<std::vector<TextObservation>>(result));
+  });
+  std::unique_lock lock(released->mutex);
+  ASSERT_TRUE(released->done.wait_for(lock, std::chrono::seconds(60), [&] { return released->released; }));
+  lock.unlock();
+  // The provider's threads are joined here, on the main thread.
+  queue.runUntilIdle();
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(SmartWrapTest, WrapsRecognisedWordsAndStoresThePrivateArtifact) {
   ManualMainQueue queue;
   WorkerPool workers(queue, 1);
   std::optional<SmartWrapOutcome> outcome;
-  computeSmartWrappedImage(workers, queue, original, true, 1.0, "#336699", std::make_shared<TesseractTextProvider>(),
+  computeSmartWrappedImage(workers, queue, original, true, 1.0, "#336699", std::make_shared<TesseractTextProvider>(queue),
                            [&](SmartWrapOutcome result) { outcome = std::move(result); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!outcome && std::chrono::steady_clock::now() < deadline) {
@@ -105,7 +105,8 @@ TEST(SmartWrapTest, CaptureWithoutWordsComesBackUnchanged) {
   std::fill(blank.data(), blank.data() + blank.byteSize(), 255);
   auto original = std::make_shared<const PixelBuffer>(blank);
   std::shared_ptr<const PixelBuffer> result;
-  TesseractTextProvider provider;
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
   std::mutex mutex;
   std::condition_variable done;
   TextWrapper::wrapIt(original, true, 1.0, "#000000", provider, [&](std::shared_ptr<const PixelBuffer> wrapped) {

@@ -30,6 +30,17 @@ TEST_P(DetectionRuleTest, FindsExactlyTheSensitiveText) {
   EXPECT_EQ(matches(c.line, detectionRuleInfo(c.rule).pattern), c.expected) << c.line;
 }
 
+// The recogniser's second look reads a doubtful word again limited to the characters of its
+// shape: whatever a rule finds must be readable that way, word by word.
+TEST_P(DetectionRuleTest, EveryWordFoundCanBeReadAgainAsItIs) {
+  const auto& c = GetParam();
+  for (const auto& match : matches(c.line, detectionRuleInfo(c.rule).pattern)) {
+    for (const auto& word : matches(match, kWordPattern)) {
+      EXPECT_EQ(word.find_first_not_of(charactersOf(sensitiveWordShape(word))), std::string::npos) << word;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Patterns, DetectionRuleTest,
     ::testing::Values(
@@ -51,6 +62,28 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{DetectionRule::ipAddresses, "host 2001:DB8:85A3::8A2E:370:7334", {"2001:DB8:85A3::8A2E:370:7334"}},
         RuleCase{DetectionRule::ipAddresses, "meet at 12:30 today", {"12:30"}},
         RuleCase{DetectionRule::ipAddresses, "version 1.2.3 only", {}},
+        // Real addresses in their usual company, as the rule has always found them.
+        RuleCase{DetectionRule::ipAddresses, "listen 10.1.2.3:8080 now", {"10.1.2.3"}},
+        RuleCase{DetectionRule::ipAddresses, "net 172.16.254.1/24 ok", {"172.16.254.1"}},
+        RuleCase{DetectionRule::ipAddresses, "Address: 192.168.1.100, Gateway: 192.168.1.1",
+                 {"192.168.1.100", "192.168.1.1"}},
+        RuleCase{DetectionRule::ipAddresses, "full 2001:0db8:85a3:0000:0000:8a2e:0370:7334 end",
+                 {"2001:0db8:85a3:0000:0000:8a2e:0370:7334"}},
+        RuleCase{DetectionRule::ipAddresses, "short 2001:db8::1 end", {"2001:db8::1"}},
+        RuleCase{DetectionRule::ipAddresses, "lo ::1 up", {"::1"}},
+        RuleCase{DetectionRule::ipAddresses, "any :: here", {}},
+        RuleCase{DetectionRule::ipAddresses, "deadbeef::cafe:babe", {"deadbeef::cafe:babe"}},
+        RuleCase{DetectionRule::ipAddresses, "zone fe80::1%eth0 up", {"fe80::1"}},
+        RuleCase{DetectionRule::ipAddresses, "url http://[2001:db8::42]:8080/ ok", {"2001:db8::42"}},
+        RuleCase{DetectionRule::ipAddresses, "ssh root@2001:db8:0:0:1:0:0:1 -p 22", {"2001:db8:0:0:1:0:0:1"}},
+        RuleCase{DetectionRule::ipAddresses, "prefix 2001:db8:abcd:12::/64 routed", {"2001:db8:abcd:12"}},
+        RuleCase{DetectionRule::ipAddresses, "mapped ::ffff:192.0.2.128 x", {"::ffff:192"}},
+        RuleCase{DetectionRule::ipAddresses, "mac 00:1a:2b:3c:4d:5e", {"00:1a:2b:3c:4d:5e"}},
+        // A recognised line of colons once took the rule minutes; these must simply finish.
+        RuleCase{DetectionRule::ipAddresses, std::string(20, ':'), {}},
+        RuleCase{DetectionRule::ipAddresses, std::string(24, ':'), {}},
+        RuleCase{DetectionRule::ipAddresses, std::string(30, ':'), {}},
+        RuleCase{DetectionRule::ipAddresses, std::string(200, ':'), {}},
         RuleCase{DetectionRule::apiKeys, "token sk_live_4eC39HqLyjWDarjtT1zdp7dc99Zz end",
                  {"sk_live_4eC39HqLyjWDarjtT1zdp7dc99Zz"}},
         RuleCase{DetectionRule::apiKeys, "key ghp/ABCDEFGHIJKLMNOPQRSTUV-wxyz0123", {"ghp/ABCDEFGHIJKLMNOPQRSTUV-wxyz0123"}},
@@ -77,6 +110,27 @@ TEST(FindPatternTest, SkipsLinesWithoutCandidateAndMatchesWithoutBox) {
 
 TEST(FindPatternTest, PatternThatDoesNotCompileFindsNothing) {
   EXPECT_TRUE(findPattern({cellLine("abc")}, "([a-z", 1000, 100).empty());
+}
+
+// Lines longer than any real one are searched in overlapping windows: every match is found once,
+// wherever it falls.
+TEST(FindPatternTest, SearchesAVeryLongLineToItsEnd) {
+  std::string line;
+  std::vector<std::string> placed;
+  for (std::size_t at : {700u, 766u, 1015u, 1530u, 1785u, 4990u}) {
+    line.resize(at, '.');
+    std::string address = "fe80::" + std::to_string(at) + ":1";
+    line += " " + address + " ";
+    placed.push_back(address);
+  }
+  EXPECT_EQ(matches(line, detectionRuleInfo(DetectionRule::ipAddresses).pattern), placed);
+}
+
+// A pattern that runs out of time on a line covers what it could not search: better a box too
+// many than a secret shown.
+TEST(FindPatternTest, PatternThatRunsOutOfTimeCoversTheRestOfTheLine) {
+  const std::string line = "xx " + std::string(40, 'a') + "!";
+  EXPECT_EQ(matches(line, "x+|(a+)+b"), (std::vector<std::string>{"xx", std::string(40, 'a') + "!"}));
 }
 
 TEST(FindPatternTest, ConvertsNormalisedBoxesToBitmapPixels) {

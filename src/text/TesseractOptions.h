@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace pictova {
+
+// How the Tesseract provider reads a bitmap. The defaults are what bench/text measured best on
+// screenshots (see bench/text/README.md).
+struct TesseractOptions {
+  // Tesseract's page segmentation mode (3 = automatic layout analysis, 11 = sparse text).
+  int pageSegmentationMode = 11;
+  // Tesseract's own second pass on inverted lines when a line reads badly. Slow; our own
+  // per-band inversion of dark backgrounds covers dark themes.
+  bool tesseractInversionPass = false;
+  // Bands with a dark background are inverted before recognition (light text on dark).
+  bool invertDarkBands = true;
+  // Tesseract's word lists. Screenshots are full of names, addresses and keys that are not
+  // words; without the lists the recogniser reads them as drawn, and faster.
+  bool dictionaries = false;
+  // Horizontal bands recognised in parallel, cut along blank rows. 0 = three per worker thread:
+  // a window's text is rarely spread evenly, and bands handed out as threads come free keep both
+  // cores busy to the end.
+  int bands = 0;
+  // A bitmap with this many pixels per point or more is recognised at half size.
+  double halveFromScale = 2.0;
+  // The grey image is enlarged by this factor before recognition (1 = as captured).
+  double upscale = 1.0;
+  // Words that look like what the redaction rules find (an "@", numbers with separators, long
+  // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
+  // the characters of addresses and identifiers. Small text is misread far more often than large.
+  bool secondLook = true;
+  double secondLookScale = 2.0;
+  bool secondLookWhitelist = true;
+  // Language data name; the recognition data is found where Tesseract looks by default
+  // (TESSDATA_PREFIX or the system folder).
+  std::string language = "eng";
+  std::string dataPath;  // empty = Tesseract's default
+};
+
+}  // namespace pictova

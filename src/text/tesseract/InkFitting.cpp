@@ -1,0 +1,199 @@
+#include "text/tesseract/InkFitting.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace pictova {
+
+namespace {
+
+// What a narrow run of ink between two characters is: a full stop (ink only low on the line), a
+// colon (a low dot and one above it), or neither (0).
+char stopOf(std::pair<int, int> run, const std::uint8_t* image, int width, int top, int bottom, int threshold) {
+  int height = bottom - top;
+  if ((run.second - run.first) * 3 > height) return 0;
+  std::vector<bool> inked(height, false);
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = image + std::size_t(y) * width;
+    for (int x = run.first; x < run.second && !inked[y - top]; ++x) inked[y - top] = row[x] <= threshold;
+  }
+  // Groups of inked rows, top down.
+  std::vector<std::pair<int, int>> groups;
+  for (int y = 0; y < height; ++y) {
+    if (!inked[y]) continue;
+    if (!groups.empty() && groups.back().second == y) ++groups.back().second;
+    else groups.push_back({y, y + 1});
+  }
+  auto low = [&](std::pair<int, int> group) { return group.first * 5 >= height * 3; };
+  auto dotSized = [&](std::pair<int, int> group) { return (group.second - group.first) * 3 <= height; };
+  if (groups.size() == 1 && low(groups[0]) && dotSized(groups[0])) return '.';
+  if (groups.size() == 2 && low(groups[1]) && dotSized(groups[0]) && dotSized(groups[1]) && groups[0].first * 5 >= height) {
+    return ':';
+  }
+  return 0;
+}
+
+// Small light-on-dark text loses faint full stops and colons ("164.113.39241"). When the word's
+// ink has one run more than the recogniser read characters, and that run, between two letters or
+// digits, is shaped like a full stop or a colon, the stop is put back. Returns where (0: nowhere).
+std::size_t insertLostStop(ReadWord& word, const std::vector<std::pair<int, int>>& runs, const std::uint8_t* image, int width,
+                    int top, int bottom, int threshold) {
+  auto& symbols = word.symbols;
+  std::size_t found = 0;
+  char stop = 0;
+  for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
+    if (char c = stopOf(runs[k], image, width, top, bottom, threshold)) {
+      if (stop) return 0;  // more than one: no telling which was lost
+      stop = c;
+      found = k;
+    }
+  }
+  if (!stop) return 0;
+  auto alnum = [](const ReadSymbol& symbol) {
+    return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
+  };
+  // symbols[found - 1] and symbols[found] are the characters on either side of the lost stop.
+  if (!alnum(symbols[found - 1]) || !alnum(symbols[found])) return 0;
+  PixelBox box{runs[found].first, top, runs[found].second, bottom};
+  symbols.insert(symbols.begin() + std::ptrdiff_t(found), ReadSymbol{std::string(1, stop), box});
+  return found;
+}
+
+}  // namespace
+
+// The recogniser places the characters of a word only roughly (the last ones of a word that ends
+// in punctuation are often squeezed together several pixels short of their glyphs). When the
+// word's ink falls apart into exactly one run of columns per character, those runs are the
+// characters' true extents. image is the grey picture the recogniser read, dark text on light.
+void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int height) {
+  const PixelBox& box = word.box;
+  int left = std::max(0, box.left), right = std::min(width, box.right);
+  int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
+  if (word.symbols.size() < 2 || right - left < 2 || bottom <= top) return;
+  std::vector<int> darkest(right - left, 255);
+  int lightest = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = image + std::size_t(y) * width;
+    for (int x = left; x < right; ++x) {
+      darkest[x - left] = std::min<int>(darkest[x - left], row[x]);
+      lightest = std::max<int>(lightest, row[x]);
+    }
+  }
+  int ink = *std::min_element(darkest.begin(), darkest.end());
+  if (lightest - ink < 48) return;
+  // A column belongs to a glyph when its darkest pixel has at least 40% of the word's contrast.
+  int threshold = lightest - (lightest - ink) * 2 / 5;
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < right - left; ++x) {
+    if (darkest[x] > threshold) continue;
+    if (!runs.empty() && runs.back().second == left + x) {
+      ++runs.back().second;
+    } else {
+      runs.push_back({left + x, left + x + 1});
+    }
+  }
+  auto& symbols = word.symbols;
+  // Runs and characters pair up only when each run lies on (or next to) the recogniser's own box
+  // of its character: two glyphs that touch make one run, and with a character lost as well the
+  // counts agree by chance.
+  auto pairsUp = [&] {
+    int slack = std::max(2, (bottom - top) / 4);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const PixelBox& b = symbols[i].box;
+      if (runs[i].first >= b.right + slack || runs[i].second <= b.left - slack) return false;
+    }
+    return true;
+  };
+  if (runs.size() == symbols.size() + 1) {
+    if (std::size_t at = insertLostStop(word, runs, image, width, top, bottom, threshold); at && !pairsUp()) {
+      symbols.erase(symbols.begin() + std::ptrdiff_t(at));
+    }
+  }
+  std::size_t count = symbols.size();
+  if (runs.size() != count || !pairsUp()) {
+    // A word that ends in a full stop or a comma: the stop takes the last narrow run of ink and
+    // the characters before it reach up to the run before.
+    auto stop = [&](const ReadSymbol& symbol) { return symbol.text == "." || symbol.text == ","; };
+    int height = bottom - top;
+    if (count >= 2 && runs.size() >= 2 && stop(symbols.back()) && (runs.back().second - runs.back().first) * 3 <= height) {
+      symbols.back().box.left = runs.back().first;
+      symbols.back().box.right = runs.back().second;
+      PixelBox& before = symbols[count - 2].box;
+      before.right = std::max(before.right, runs[runs.size() - 2].second);
+    }
+    // Whatever else, the word's characters reach from its first ink to its last.
+    symbols.front().box.left = std::min(symbols.front().box.left, runs.front().first);
+    if (!stop(symbols.back())) symbols.back().box.right = std::max(symbols.back().box.right, runs.back().second);
+    return;
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    symbols[i].box.left = runs[i].first;
+    symbols[i].box.right = runs[i].second;
+  }
+}
+
+// The box grown sideways over the ink that continues the word: a gap wider than maxGap
+// (gapAfterColon next to a colon) is a space. The recogniser sometimes drops or splits off the
+// start or end of an address; the second look reads the whole run.
+PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
+                      int height) {
+  int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
+  int wordHeight = bottom - top;
+  if (wordHeight <= 0 || box.right <= box.left) return box;
+  auto darkest = [&](int x) {
+    int value = 255;
+    for (int y = top; y < bottom; ++y) value = std::min<int>(value, image[std::size_t(y) * width + x]);
+    return value;
+  };
+  // The contrast of the word itself sets what counts as ink.
+  int lightest = 0, ink = 255;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = std::max(0, box.left); x < std::min(width, box.right); ++x) {
+      lightest = std::max<int>(lightest, image[std::size_t(y) * width + x]);
+      ink = std::min<int>(ink, image[std::size_t(y) * width + x]);
+    }
+  }
+  if (lightest - ink < 48) return box;
+  // The faint edge columns of a glyph count as ink: a gap is where the paper shows ("33").
+  int threshold = lightest - (lightest - ink) / 4;
+  PixelBox grown = box;
+  // After a colon, with its wide margins, the gap may be wider ("5178::f33"); after anything else
+  // (a full stop ending a sentence too) it stays a letter gap.
+  auto gapAfter = [&](int first, int last) {
+    return stopOf({first, last + 1}, image, width, top, bottom, threshold) == ':' ? gapAfterColon : maxGap;
+  };
+  auto inked = [&](int x) { return darkest(x) <= threshold; };
+  // Rightwards, starting from the word's last run of ink.
+  int lastInk = box.right - 1;
+  while (lastInk > box.left && !inked(lastInk)) --lastInk;
+  int runStart = lastInk;
+  while (runStart > box.left && inked(runStart - 1)) --runStart;
+  double allowed = gapAfter(runStart, lastInk);
+  for (int x = lastInk + 1; x < width && x - lastInk - 1 <= allowed; ++x) {
+    if (!inked(x)) continue;
+    runStart = x;
+    while (x + 1 < width && inked(x + 1)) ++x;
+    lastInk = x;
+    grown.right = x + 1;
+    allowed = gapAfter(runStart, lastInk);
+  }
+  // Leftwards, the same from the word's first run.
+  int firstInk = std::max(0, box.left);
+  while (firstInk < box.right - 1 && !inked(firstInk)) ++firstInk;
+  int runEnd = firstInk;
+  while (runEnd < box.right - 1 && inked(runEnd + 1)) ++runEnd;
+  allowed = gapAfter(firstInk, runEnd);
+  for (int x = firstInk - 1; x >= 0 && firstInk - x - 1 <= allowed; --x) {
+    if (!inked(x)) continue;
+    runEnd = x;
+    while (x - 1 >= 0 && inked(x - 1)) --x;
+    firstInk = x;
+    grown.left = std::min(grown.left, x);
+    allowed = gapAfter(firstInk, runEnd);
+  }
+  return grown;
+}
+
+}  // namespace pictova

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/tesseract/ReadLine.h"
+
+namespace pictova {
+
+// Fixes drawn from the ink of the grey picture the recogniser read (image: width x height, dark
+// text on light), where the recogniser's own boxes and characters fall short.
+
+// Fits the word's character boxes to the runs of ink they stand on, and puts back a full stop
+// or colon that small text lost between two characters.
+void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int height);
+
+// The box grown sideways over the ink that continues the word: a gap wider than maxGap
+// (gapAfterColon next to a colon) is a space.
+PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
+                      int height);
+
+}  // namespace pictova

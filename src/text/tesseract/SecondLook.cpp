@@ -1,0 +1,191 @@
+#include "text/tesseract/SecondLook.h"
+
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "text/TextDetection.h"
+#include "text/tesseract/GreyImage.h"
+#include "text/tesseract/InkFitting.h"
+#include "text/tesseract/LineSpacing.h"
+#include "text/tesseract/TesseractLineReader.h"
+
+namespace pictova {
+
+namespace {
+
+// Reads one region of the band again as a single line: its own pixels on a margin of paper,
+// stretched to full contrast and enlarged by scale. The words come back in band coordinates,
+// joined into one (the region holds one run of ink without a space in it).
+std::vector<ReadWord> readRegion(tesseract::TessBaseAPI& api, const PixelBox& region, const std::uint8_t* band,
+                                 int width, int height, double scale) {
+  std::vector<ReadWord> words;
+  int wordHeight = region.bottom - region.top;
+  int margin = std::max(2, wordHeight / 2);
+  int left = std::max(0, region.left - margin), right = std::min(width, region.right + margin);
+  int top = std::max(0, region.top - margin / 2), bottom = std::min(height, region.bottom + margin / 2);
+  // Neighbouring words and lines stay out.
+  int boxLeft = std::max(0, region.left), boxRight = std::min(width, region.right);
+  int boxTop = std::max(0, region.top), boxBottom = std::min(height, region.bottom);
+  if (boxRight <= boxLeft || boxBottom <= boxTop) return words;
+  std::uint8_t paperValue = 0;
+  for (int y = boxTop; y < boxBottom; ++y) {
+    const std::uint8_t* row = band + std::size_t(y) * width;
+    paperValue = std::max(paperValue, *std::max_element(row + boxLeft, row + boxRight));
+  }
+  GreyImage crop;
+  crop.width = right - left;
+  crop.height = bottom - top;
+  crop.pixels.assign(std::size_t(crop.width) * crop.height, paperValue);
+  for (int y = boxTop; y < boxBottom; ++y) {
+    std::copy(band + std::size_t(y) * width + boxLeft, band + std::size_t(y) * width + boxRight,
+              crop.row(y - top) + (boxLeft - left));
+  }
+  // Full contrast: the faint dots and strokes of small light-on-dark text come out black.
+  auto [lowest, highest] = std::minmax_element(crop.pixels.begin(), crop.pixels.end());
+  int ink = *lowest, paper = *highest;
+  if (paper - ink >= 32) {
+    for (auto& value : crop.pixels) {
+      // Stretched, then squared: a half-covered pixel of a thin stroke or a dot counts as ink.
+      int stretched = std::clamp((value - ink) * 255 / (paper - ink), 0, 255);
+      value = std::uint8_t(stretched * stretched / 255);
+    }
+  }
+  GreyImage enlarged = crop.resampled(scale);
+  api.SetImage(enlarged.pixels.data(), enlarged.width, enlarged.height, 1, enlarged.width);
+  api.SetSourceResolution(int(std::lround(96 * scale)));
+  if (api.Recognize(nullptr) != 0) return words;
+  for (auto& line : readLines(api)) {
+    for (auto& word : line.words) {
+      if (word.symbols.empty()) continue;
+      auto back = [&](PixelBox& b) {
+        b = {left + int(std::floor(b.left / scale)), top + int(std::floor(b.top / scale)),
+             left + int(std::ceil(b.right / scale)), top + int(std::ceil(b.bottom / scale))};
+      };
+      back(word.box);
+      for (auto& symbol : word.symbols) back(symbol.box);
+      fitSymbolsToInk(word, band, width, height);
+      // A split the recogniser makes inside the region is no space.
+      if (!words.empty()) {
+        ReadWord& previous = words.back();
+        previous.box = previous.box.unitedWith(word.box);
+        std::move(word.symbols.begin(), word.symbols.end(), std::back_inserter(previous.symbols));
+      } else {
+        words.push_back(std::move(word));
+      }
+    }
+  }
+  return words;
+}
+
+// A dotted number with a group of four digits or more, as an address that lost a full stop reads.
+bool hasLostStop(std::string_view text) {
+  if (text.find('.') == std::string_view::npos) return false;
+  int run = 0;
+  for (unsigned char c : text) {
+    run = std::isdigit(c) ? run + 1 : 0;
+    if (run >= 4) return true;
+  }
+  return false;
+}
+
+bool hasLostStop(const std::vector<ReadWord>& words) {
+  return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(word.text()); });
+}
+
+}  // namespace
+
+void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
+                             int width, int height, const TesseractOptions& options) {
+  struct Region {
+    std::size_t line;
+    PixelBox box;
+    std::string text;
+  };
+  std::vector<Region> regions;
+  const auto spacings = lineSpacings(lines);
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const LineSpacing& spacing = spacings[l];
+    for (const auto& word : lines[l].words) {
+      if (word.symbols.empty() || !looksSensitive(word.text())) continue;
+      // Grown only over gaps clearly narrower than a space: everything in a region is read as
+      // one word.
+      int wordHeight = word.box.bottom - word.box.top;
+      double letterGap = spacing.widestGapInsideWord(wordHeight);
+      double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+      // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
+      // their cells ("j7"), wider than the proportional letter gaps around it.
+      if (spacing.pitch > 0 && !spacing.monospaced && sensitiveWordShape(word.text()) == SensitiveWordShape::identifier) {
+        letterGap = std::max(letterGap, spacing.pitch * 0.6);
+      }
+      PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
+      regions.push_back({l, box, word.text()});
+    }
+  }
+  // Regions that overlap (grown over the same ink, or one word split over two lines by the first
+  // pass) are read as one.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < regions.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < regions.size() && !merged; ++j) {
+        PixelBox& a = regions[i].box;
+        const PixelBox& b = regions[j].box;
+        if (a.left >= b.right || b.left >= a.right || a.top >= b.bottom || b.top >= a.bottom) continue;
+        a = a.unitedWith(b);
+        regions[i].text += regions[j].text;
+        regions.erase(regions.begin() + std::ptrdiff_t(j));
+        merged = true;
+      }
+    }
+  }
+  if (regions.empty()) return;
+
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  for (const auto& region : regions) {
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(sensitiveWordShape(region.text)));
+    std::vector<ReadWord> words = readRegion(api, region.box, band, width, height, options.secondLookScale);
+    // Dotted numbers whose full stops are faint dots of two pixels lose one now and then
+    // ("164.113.39241"); another enlargement places the pixels differently. The reading with the
+    // most groups wins.
+    if (sensitiveWordShape(region.text) == SensitiveWordShape::digitGroups && hasLostStop(words)) {
+      for (double scale : {3.0, 4.0, 1.5}) {
+        if (scale == options.secondLookScale) continue;
+        std::vector<ReadWord> again = readRegion(api, region.box, band, width, height, scale);
+        if (again.empty() || hasLostStop(again)) continue;
+        words = std::move(again);
+        break;
+      }
+      // Every enlargement lost a stop that the first pass saw: its reading stays.
+      if (hasLostStop(words) && !hasLostStop(region.text)) continue;
+    }
+    if (words.empty()) continue;
+    // Whatever the first pass read inside the region (on any line) gives way to the new reading.
+    auto inside = [&](const PixelBox& b) {
+      int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+      return cx >= region.box.left && cx < region.box.right && cy >= region.box.top && cy < region.box.bottom;
+    };
+    for (auto& line : lines) {
+      for (auto& word : line.words) {
+        if (std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return inside(symbol.box); }) == 0) continue;
+        if (word.symbols.empty()) continue;
+        word.box = word.symbols.front().box;
+        for (const auto& symbol : word.symbols) word.box = word.box.unitedWith(symbol.box);
+      }
+      std::erase_if(line.words, [](const ReadWord& word) { return word.symbols.empty(); });
+    }
+    auto& target = lines[region.line].words;
+    for (auto& word : words) target.push_back(std::move(word));
+    std::stable_sort(target.begin(), target.end(),
+                     [](const ReadWord& a, const ReadWord& b) { return a.box.left < b.box.left; });
+  }
+  api.SetVariable("tessedit_char_whitelist", "");
+  api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options.pageSegmentationMode));
+}
+
+}  // namespace pictova

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "text/TesseractOptions.h"
+#include "text/tesseract/ReadLine.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace pictova {
+
+// The second look: the words of the band that look like what the redaction rules find are read
+// again, one at a time, grown over the ink that continues them, enlarged, at full contrast, as
+// single lines limited to the characters of what they look like; each new reading takes the
+// place of whatever the first pass read there. band is the grey picture the engine read (width x
+// height, dark text on light); the engine is left as it was configured for the first pass.
+void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
+                             int width, int height, const TesseractOptions& options);
+
+}  // namespace pictova
