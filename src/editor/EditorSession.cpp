@@ -36,9 +36,32 @@ void EditorSession::editorReady(const std::optional<Uuid>& shellGenerationID) {
     case EditorShellLoader::ReadyEvent::loaded:
       markTrace("editorShellReady");
       break;
+    case EditorShellLoader::ReadyEvent::reinitialized:
+      pageReinitialized();
+      break;
     case EditorShellLoader::ReadyEvent::ignored:
       break;
   }
+}
+
+void EditorSession::pageReinitialized() {
+  PLOG_WARNING("the editor page started again by itself; what it showed is gone");
+  // Whatever the old page was asked for will never be answered.
+  page_.markPageNotLoaded();
+  page_.cancelPendingScreenshots();
+  debounceTimer_.cancel();
+  clearRenderBarriers();
+  router_.reset();
+  if (activeCaptureGenerationID_) {
+    const std::uint64_t requested = output_.latestRequestedOutputRevision();
+    if (requested != output_.latestReadyOutputRevision()) {
+      output_.markOutputRevisionFailed(requested, std::string("the editor page was reloaded"));
+    }
+    // A pending load stays pending for the capture the host puts into the new page.
+    if (captureReadyCompletion_) scheduleCaptureReadyTimeout(*activeCaptureGenerationID_, kReinitializedLoadSeconds);
+  }
+  exportWaiters_->failAllExportWaiters(EditorExportError::snapshotFailed);
+  host_.pageReinitialized();
 }
 
 // Capture generations ----------------------------------------------------------------------------

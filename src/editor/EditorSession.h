@@ -61,6 +61,8 @@ class EditorSession final : public EditorPageViewDelegate,
   static constexpr double kDebounceLegacySeconds = 0.75;
   static constexpr double kRestorationTimeoutSeconds = 2.0;
   static constexpr double kFlushDeadlineSeconds = 1.0;
+  // A page that started again by itself gets this long to show the reloaded capture.
+  static constexpr double kReinitializedLoadSeconds = 5.0;
   static constexpr const char* kTipText = EditorPageEventRouter::kTipText;
   static constexpr const char* kRenderingText = "Rendering…";
 
@@ -213,6 +215,7 @@ class EditorSession final : public EditorPageViewDelegate,
   bool automaticRedactionProcessing() const override { return redaction_.isProcessing(); }
   std::vector<std::uint64_t> revisionsInUse() const override;
 
+  void pageReinitialized();
   void completeCaptureLoad();
   void acceptRenderedRevision(std::uint64_t revision);
   void clearRenderBarriers();

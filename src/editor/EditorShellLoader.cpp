@@ -35,6 +35,11 @@ void EditorShellLoader::loadEditorShell(double timeout, bool skipTimeout, ReadyC
 }
 
 EditorShellLoader::ReadyEvent EditorShellLoader::editorReady(const std::optional<Uuid>& shellGenerationID) {
+  if (shellReady_ && !shellLoadGenerationID_) {
+    // The page posts "editorReady" once each time its script starts: a ready shell that says it
+    // again has been reloaded under us and knows nothing of what it showed.
+    return ReadyEvent::reinitialized;
+  }
   if (shellGenerationID != shellLoadGenerationID_) return ReadyEvent::ignored;
   completeShellLoad(true);
   return ReadyEvent::loaded;

@@ -22,8 +22,9 @@ class EditorShellLoader {
   using ReadyCallback = std::function<void(bool)>;
   // What an "editorReady" turned out to be.
   enum class ReadyEvent {
-    ignored,  // for no load of ours (an older or expired load)
-    loaded,   // the answer of the load in progress
+    ignored,        // for no load of ours (an older or expired load)
+    loaded,         // the answer of the load in progress
+    reinitialized,  // the ready shell started again by itself (the page reloaded)
   };
 
   EditorShellLoader(MainQueue& queue, EditorPageView& page, std::filesystem::path resourceDirectory);

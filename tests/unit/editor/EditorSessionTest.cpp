@@ -58,6 +58,77 @@ TEST_F(Shell, TheFirstLoadWithoutTimeoutWaitsAsLongAsItTakes) {
   EXPECT_EQ(heard, std::vector<bool>{true});
 }
 
+using PageReload = SessionTest;
+
+// The page can reload itself (location.reload() in a script): the shell's "editorReady" comes
+// again, with the fragment of the load that made it ready.
+TEST_F(PageReload, ANewEditorReadyFailsWhatTheOldPageOwedAndTellsTheHost) {
+  const Uuid generation = startCapture();
+  ExportRecorder snapshotting, waiting;
+  session.exportWaiters().waitForExport(false, 3.0, snapshotting.callback());
+  ASSERT_EQ(page.pendingScreenshots.size(), 1u);
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 1}});
+  queue.advance(0.2);  // revision 1 requested, never painted
+  session.exportWaiters().waitForExport(false, 3.0, waiting.callback());
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 2}});  // debounce pending
+  const int cancellations = page.cancellations;
+
+  send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
+
+  EXPECT_EQ(host.pageReinitializations, 1);
+  EXPECT_TRUE(session.shellReady());
+  EXPECT_FALSE(page.loaded);
+  EXPECT_EQ(page.cancellations, cancellations + 1);
+  EXPECT_TRUE(snapshotting.answeredWith(EditorExportError::snapshotFailed));
+  EXPECT_TRUE(waiting.answeredWith(EditorExportError::snapshotFailed));
+  EXPECT_EQ(session.failedOutputRevision(), 1u);
+  EXPECT_FALSE(session.debouncePending());
+  // What the old page still answers changes nothing.
+  page.answerScreenshot(solidImage(1));
+  renderReady(generation, 1, 1);
+  queue.advance(5);
+  EXPECT_EQ(snapshotting.results.size(), 1u);
+  EXPECT_EQ(waiting.results.size(), 1u);
+}
+
+TEST_F(PageReload, APendingLoadWaitsForTheReloadedCaptureOrItsTimeLimit) {
+  for (const bool hostReloads : {true, false}) {
+    SCOPED_TRACE(hostReloads ? "the host reloads" : "nobody reloads");
+    loadResults.clear();
+    int restored = 0;
+    host.restore = [&](const Uuid& generation) {
+      return session.beginRestoration(generation, savedState(2), [&] { ++restored; });
+    };
+    startCapture();  // the restoration holds the load
+    ASSERT_TRUE(session.pendingRestorationBarrier());
+    send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
+    EXPECT_FALSE(session.pendingRestorationBarrier());
+    EXPECT_TRUE(loadResults.empty());
+    if (hostReloads) {
+      const Uuid reloaded = Uuid::generate();
+      session.resetCaptureSession(reloaded, false);
+      send("captureReady", {{"generationID", reloaded.string()}});  // restores again, then paints
+      renderReady(reloaded, session.latestRequestedOutputRevision(), 2);
+      EXPECT_EQ(restored, 1);
+      EXPECT_EQ(loadResults, (std::vector<std::optional<EditorCaptureLoadError>>{std::nullopt}));
+    } else {
+      queue.advance(EditorSession::kReinitializedLoadSeconds);
+      EXPECT_EQ(restored, 0);
+      EXPECT_EQ(host.rawFallbacks, 0);
+      EXPECT_EQ(loadResults, (std::vector<std::optional<EditorCaptureLoadError>>{EditorCaptureLoadError::timedOut}));
+    }
+  }
+}
+
+TEST_F(PageReload, AnEditorReadyOfNoLoadOfOursChangesNothing) {
+  std::vector<bool> heard;
+  session.loadEditorShell(3.0, false, [&](bool ok) { heard.push_back(ok); });
+  send("editorReady", {{"shellGenerationID", Uuid::generate().string()}});  // an older load's page
+  send("editorReady", {{"shellGenerationID", 7}});                          // no text
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(host.pageReinitializations, 0);
+}
+
 using CaptureLoad = SessionTest;
 
 TEST_F(CaptureLoad, CaptureReadyWithoutNumbersSetsEverythingToZeroAndCompletes) {

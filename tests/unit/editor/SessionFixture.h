@@ -40,7 +40,7 @@ class TestHost final : public EditorSessionHost {
   }
   bool restorePendingDocumentStateIfNeeded(const Uuid& generation) override { return restore && restore(generation); }
   void fallbackToRawAfterRestorationFailure() override { ++rawFallbacks; }
-
+  void pageReinitialized() override { ++pageReinitializations; }
   void setShareButtonEnabled(bool enabled) override { shareEnabled = enabled; }
   void setTipLabel(const std::string& text) override { tips.push_back(text); }
   void copyAndClose() override { ++copies; }
@@ -53,6 +53,7 @@ class TestHost final : public EditorSessionHost {
   std::function<bool(const Uuid&)> restore;
   int styleResends = 0;
   int rawFallbacks = 0;
+  int pageReinitializations = 0;
   int copies = 0;
   std::optional<bool> shareEnabled;
   std::vector<std::string> tips;
