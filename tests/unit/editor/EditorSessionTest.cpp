@@ -191,6 +191,100 @@ TEST_F(CaptureLoad, TimeoutFailsTheLoadButATimeoutOfAnOlderGenerationDoesNothing
   EXPECT_EQ(loadResults[0], EditorCaptureLoadError::timedOut);
 }
 
+TEST_F(CaptureLoad, EndingTheShellRouteNeedsTheActiveGeneration) {
+  const Uuid generation = startCapture();
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 1}});
+  EXPECT_FALSE(session.endPageShellRoute(Uuid::generate()));  // a caller of an older generation
+  EXPECT_EQ(session.activeCaptureGenerationID(), generation);
+  EXPECT_TRUE(session.debouncePending());
+  EXPECT_TRUE(session.endPageShellRoute(generation));
+  EXPECT_FALSE(session.activeCaptureGenerationID());
+  EXPECT_FALSE(session.debouncePending());
+  send("captureReady", {{"generationID", generation.string()}});  // the old page, late
+  EXPECT_FALSE(page.pendingCount("waitForRender"));
+}
+
+using LegacyRoute = SessionTest;
+
+TEST_F(LegacyRoute, ALegacyLoadEndsWithItsDocumentsWindowLoadOrItsTimeLimit) {
+  const Uuid generation = startCapture(4, 2);
+  std::vector<std::optional<EditorCaptureLoadError>> legacy;
+  session.beginLegacyLoad(8.0, [&](auto error) { legacy.push_back(error); });
+  EXPECT_FALSE(session.shellReady());
+  EXPECT_FALSE(session.activeCaptureGenerationID());
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 0u);
+  const Uuid document = session.legacyDocumentGenerationForReload();
+  send("captureReady", {{"generationID", generation.string()}});  // the shell's last words
+  send("windowload", {{"documentGenerationID", Uuid::generate().string()}});
+  EXPECT_TRUE(legacy.empty());
+  send("windowload", {{"documentGenerationID", document.string()}});
+  EXPECT_EQ(legacy, (std::vector<std::optional<EditorCaptureLoadError>>{std::nullopt}));
+  queue.advance(10);
+  EXPECT_EQ(legacy.size(), 1u);
+
+  session.beginLegacyLoad(8.0, [&](auto error) { legacy.push_back(error); });
+  queue.advance(7.9);
+  EXPECT_EQ(legacy.size(), 1u);
+  queue.advance(0.2);
+  EXPECT_EQ(legacy.back(), EditorCaptureLoadError::timedOut);
+}
+
+TEST_F(LegacyRoute, ARebuiltDocumentCarriesTheRecognitionDocumentsIdentifierFirst) {
+  const Uuid ready = session.beginLegacyLoad(8.0, [](auto) {});
+  EXPECT_EQ(session.legacyDocumentGenerationForReload(), ready);
+  const Uuid recognition = session.beginLegacyOCRDocument();
+  EXPECT_EQ(session.legacyDocumentGenerationForReload(), recognition);
+  send("windowload", {{"documentGenerationID", recognition.string()}});
+  // Both the load and the recognition document are done: a further rebuild gets a new name.
+  const Uuid next = session.legacyDocumentGenerationForReload();
+  EXPECT_NE(next, ready);
+  EXPECT_NE(next, recognition);
+}
+
+using History = SessionTest;
+
+TEST_F(History, ADragTakesTheCurrentPairOrWaitsForOne) {
+  const Uuid generation = startCapture();
+  const auto revision = session.beginOutputRevision();
+  renderReady(generation, revision, 0);
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
+  const auto image = solidImage(8);
+  page.answerScreenshot(image);
+  ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
+  ASSERT_TRUE(session.output().authoritativeEditorOutput());
+
+  EXPECT_EQ(session.dragOutputImage(), image);
+  ASSERT_TRUE(session.output().draggedAuthoritativeOutput());
+  const auto recorded = session.dragEnded(true);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->image, image);
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 0u);
+  EXPECT_EQ(session.output().finalizedHistoryContext(), host.context);
+  EXPECT_FALSE(session.output().draggedAuthoritativeOutput());
+
+  // A revision is asked for and not painted yet: nothing to drag.
+  session.beginOutputRevision();
+  EXPECT_FALSE(session.dragOutputImage());
+  EXPECT_EQ(notifier.bezels.back(), (std::pair<std::string, std::string>{"Rendering…", "processing"}));
+}
+
+TEST_F(History, CloseFinalizationSettlesOnThePairOfTheActiveGenerationOnly) {
+  const Uuid generation = startCapture();
+  const auto revision = session.beginOutputRevision();
+  renderReady(generation, revision, 0);
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
+  page.answerScreenshot(solidImage(8));
+  ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(3)}});
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 3u);
+  ASSERT_TRUE(session.settleHistoryOnAuthoritativeOutput());
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 0u);  // the document the image shows
+
+  ASSERT_TRUE(session.endPageShellRoute(generation));
+  EXPECT_FALSE(session.settleHistoryOnAuthoritativeOutput());
+  EXPECT_FALSE(session.cachedDocumentState());
+}
+
 using Revisions = SessionTest;
 
 TEST_F(Revisions, RenderReadyForAnOlderRevisionOnlyMovesTheReadySerial) {
