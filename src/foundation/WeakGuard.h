@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -16,15 +17,15 @@ namespace pictova {
 // Threads: the owner lives and dies on the main thread, and a wrapped callback runs only there,
 // since a test made on another thread can pass just before the owner is destroyed. Tokens and
 // wrapped callbacks may be taken, copied and tested on any thread while the owner lives: the
-// guard's shared flag is never replaced, only released, and a weak reference to it is safe to
-// lock anywhere. A call that starts on another thread goes through onMainQueue(), which moves
-// it to the main queue and checks the guard there.
+// guard's flag is swapped atomically, and a weak reference to it is safe to lock anywhere. A
+// call that starts on another thread goes through onMainQueue(), which moves it to the main
+// queue and checks the guard there.
 class WeakGuard {
  public:
   using Token = std::weak_ptr<bool>;
 
   WeakGuard() : alive_(std::make_shared<bool>(true)) {}
-  ~WeakGuard() { invalidate(); }
+  ~WeakGuard() { alive_.store(nullptr); }
   WeakGuard(const WeakGuard&) = delete;
   WeakGuard& operator=(const WeakGuard&) = delete;
 
@@ -55,15 +56,15 @@ class WeakGuard {
   }
 
   // A token to test by hand, on any thread: isAlive(token) while the owner lives.
-  Token token() const { return alive_; }
+  Token token() const { return alive_.load(); }
   static bool isAlive(const Token& token) { return !token.expired(); }
 
-  // Drops every callback and token handed out, for good. The owner calls it first thing in its
-  // destructor; a guard is not reused after it.
-  void invalidate() { alive_.reset(); }
+  // Drops every callback and token handed out so far; those handed out later work again. An
+  // owner calls it first thing in its destructor.
+  void invalidate() { alive_.store(std::make_shared<bool>(true)); }
 
  private:
-  std::shared_ptr<bool> alive_;
+  std::atomic<std::shared_ptr<bool>> alive_;
 };
 
 }  // namespace pictova
