@@ -29,6 +29,8 @@ ScreenCaptureService::ScreenCaptureService(MainQueue& queue, ScreenAccess& acces
 
 ScreenCaptureService::~ScreenCaptureService() {
   guard_.invalidate();
+  // A backend still working for the capture learns from isActive() that nobody waits for it.
+  if (auto id = captureGeneration_->activeID()) captureGeneration_->end(*id);
   if (regionSelector_) regionSelector_->cancel();
   if (windowSelector_) windowSelector_->cancel();
 }
@@ -40,15 +42,16 @@ bool ScreenCaptureService::isSelecting() const {
 void ScreenCaptureService::capture(bool onlyWindow, std::function<void(const Uuid&)> willStart,
                                    Completion completion) {
   if (std::this_thread::get_id() != mainThread_) {
-    // The guard's callbacks may only be made on the main thread, so the service's lifetime is
-    // checked there through a token taken now.
-    queue_.post([this, alive = guard_.token(), onlyWindow, willStart = std::move(willStart),
-                 completion = std::move(completion)]() mutable {
-      if (auto locked = alive.lock(); locked && *locked)
-        startCapture(onlyWindow, std::move(willStart), std::move(completion));
-      else if (completion)
-        completion(std::nullopt);
-    });
+    // Nothing of the service is read here: the request moves to the main queue, which finds out
+    // there whether the service still exists.
+    guard_.onMainQueue(
+        queue_,
+        [this](bool window, std::function<void(const Uuid&)> starting, Completion done) {
+          startCapture(window, std::move(starting), std::move(done));
+        },
+        [](bool, const std::function<void(const Uuid&)>&, const Completion& done) {
+          if (done) done(std::nullopt);
+        })(onlyWindow, std::move(willStart), std::move(completion));
     return;
   }
   startCapture(onlyWindow, std::move(willStart), std::move(completion));
@@ -67,7 +70,7 @@ void ScreenCaptureService::startCapture(bool onlyWindow, std::function<void(cons
     return;
   }
   const Uuid id = Uuid::generate();
-  if (!captureGeneration_.begin(id)) {
+  if (!captureGeneration_->begin(id)) {
     PLOG_DEBUG("capture request ignored because another capture is already active");
     once(std::nullopt);
     return;
@@ -75,16 +78,12 @@ void ScreenCaptureService::startCapture(bool onlyWindow, std::function<void(cons
   auto state = std::make_shared<CaptureState>();
   state->context.id = id;
   state->context.trace = std::make_shared<EditorPerformanceTrace>(id);
-  state->context.isActive = [this, alive = guard_.token(), id] {
-    // The gate lives as long as the service; the token tells whether it still does.
-    auto locked = alive.lock();
-    return locked && *locked && captureGeneration_.isActive(id);
-  };
+  state->context.isActive = [gate = captureGeneration_, id] { return gate->isActive(id); };
   state->completion = std::move(once);
 
   scheduleCaptureTimeout(state);
   if (willStart) willStart(id);
-  if (!captureGeneration_.isActive(id)) return;  // the caller ended it in willStart
+  if (!captureGeneration_->isActive(id)) return;  // the caller ended it in willStart
   if (onlyWindow)
     runWindowFlow(state);
   else
@@ -94,7 +93,7 @@ void ScreenCaptureService::startCapture(bool onlyWindow, std::function<void(cons
 void ScreenCaptureService::scheduleCaptureTimeout(const StatePtr& state) {
   captureTimeoutWorkItem_ = queue_.postAfter(CAPTURE_TIMEOUT_SECONDS, guard_.wrap([this, state] {
     const Uuid& id = state->context.id;
-    if (!captureGeneration_.isActive(id) || !captureGeneration_.end(id)) return;
+    if (!captureGeneration_->isActive(id) || !captureGeneration_->end(id)) return;
     PLOG_ERROR("capture timed out");
     state->context.trace->setMetadata("outcome", "capture-timeout");
     state->context.trace->finish();
@@ -206,24 +205,32 @@ void ScreenCaptureService::runWindowFlow(const StatePtr& state) {
       }));
 }
 
+namespace {
+
+// Without the service nobody will take the file: it must not be left behind.
+void deleteCapturedFile(const std::optional<CaptureBackendResult>& result) {
+  if (!result) return;
+  if (const auto* image = std::get_if<CapturedImage>(&*result)) {
+    std::error_code ignored;
+    std::filesystem::remove(image->fileURL, ignored);
+  }
+}
+
+}  // namespace
+
 CaptureBackendCompletion ScreenCaptureService::backendCompletion(const StatePtr& state) {
-  auto deliver = [this, alive = guard_.token(), state](std::optional<CaptureBackendResult> result) {
-    if (auto locked = alive.lock(); locked && *locked) {
+  auto fromAnyThread = guard_.onMainQueue(
+      queue_, [this, state](std::optional<CaptureBackendResult> result) { handleBackendResult(state, std::move(result)); },
+      [](const std::optional<CaptureBackendResult>& result) { deleteCapturedFile(result); });
+  return [this, alive = guard_.token(), mainThread = mainThread_, state,
+          fromAnyThread](std::optional<CaptureBackendResult> result) {
+    if (std::this_thread::get_id() != mainThread) {
+      fromAnyThread(std::move(result));
+    } else if (WeakGuard::isAlive(alive)) {
       handleBackendResult(state, std::move(result));
-      return;
+    } else {
+      deleteCapturedFile(result);
     }
-    // Without the service nobody will take the file: do not leave it behind.
-    if (result)
-      if (auto* image = std::get_if<CapturedImage>(&*result)) {
-        std::error_code ignored;
-        std::filesystem::remove(image->fileURL, ignored);
-      }
-  };
-  return [&queue = queue_, mainThread = mainThread_, deliver](std::optional<CaptureBackendResult> result) {
-    if (std::this_thread::get_id() == mainThread)
-      deliver(std::move(result));
-    else
-      queue.post([deliver, result = std::move(result)]() mutable { deliver(std::move(result)); });
   };
 }
 
@@ -240,7 +247,7 @@ void ScreenCaptureService::handleBackendResult(const StatePtr& state, std::optio
 }
 
 void ScreenCaptureService::fail(const StatePtr& state, const std::string& message, std::optional<std::string> error) {
-  if (!captureGeneration_.isActive(state->context.id)) return;
+  if (!captureGeneration_->isActive(state->context.id)) return;
   finish(state, std::nullopt);
   failureNotice_ = queue_.postAfter(FAILURE_NOTICE_DELAY_SECONDS, guard_.wrap([this, message, error] {
     if (!error || access_.hasAccess())
@@ -252,7 +259,7 @@ void ScreenCaptureService::fail(const StatePtr& state, const std::string& messag
 
 void ScreenCaptureService::finish(const StatePtr& state, std::optional<CapturedImage> image) {
   const Uuid& id = state->context.id;
-  if (!captureGeneration_.end(id)) {
+  if (!captureGeneration_->end(id)) {
     // Timed out or superseded: the caller has heard its answer already.
     if (image) {
       std::error_code ignored;

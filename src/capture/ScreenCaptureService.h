@@ -44,7 +44,7 @@ class ScreenCaptureService {
   // thread. After a completion with an artifact the caller owns the file.
   void capture(bool onlyWindow, std::function<void(const Uuid&)> willStart, Completion completion);
 
-  std::optional<Uuid> activeCaptureID() const { return captureGeneration_.activeID(); }
+  std::optional<Uuid> activeCaptureID() const { return captureGeneration_->activeID(); }
   bool isSelecting() const;
 
  private:
@@ -71,7 +71,9 @@ class ScreenCaptureService {
 
   std::unique_ptr<RegionSelectionCoordinator> regionSelector_;
   std::unique_ptr<WindowSelectionCoordinator> windowSelector_;
-  CaptureGenerationGate captureGeneration_;
+  // Shared with the captures' isActive(), which backends may ask on their own threads, also after
+  // the service is gone (it then answers false).
+  const std::shared_ptr<CaptureGenerationGate> captureGeneration_ = std::make_shared<CaptureGenerationGate>();
   TimerHandle captureTimeoutWorkItem_;
   TimerHandle failureNotice_;
   WeakGuard guard_;

@@ -37,6 +37,14 @@ std::optional<EditorDocumentState> EditorDocumentState::fromJSON(const nlohmann:
   return EditorDocumentState{state.at("documentSerial").get<std::uint64_t>(), state};
 }
 
+std::optional<std::string> EditorDocumentState::encoded() const {
+  try {
+    return state.dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<EditorDocumentState> parseDocumentState(const nlohmann::json& payload, const Uuid& generationID,
                                                       bool strict, std::uint64_t latestDocumentSerial) {
   auto generationText = PageValues::text(payload, "generationID");

@@ -21,7 +21,8 @@ struct EditorDocumentState {
   // True when the object has the document's keys with the right kinds of value.
   static bool hasDocumentShape(const nlohmann::json& state);
   static std::optional<EditorDocumentState> fromJSON(const nlohmann::json& state);
-  std::string encoded() const { return state.dump(); }
+  // The state as compact JSON text; none when it holds text that is not valid UTF-8.
+  std::optional<std::string> encoded() const;
 };
 
 // Reads a "documentStateSnapshot" payload or an exportDocumentState() reply:

@@ -6,18 +6,23 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "editor/AuthoritativeOutputTracker.h"
+#include "editor/AutomaticRedaction.h"
 #include "editor/CaptureImageSources.h"
+#include "editor/EditorInputArtifacts.h"
 #include "editor/EditorNotifier.h"
+#include "editor/EditorPageEventRouter.h"
+#include "editor/EditorPageEventTarget.h"
 #include "editor/EditorPageView.h"
 #include "editor/EditorSessionHost.h"
 #include "editor/EditorSessionTypes.h"
+#include "editor/EditorShellLoader.h"
 #include "foundation/EditorPerformanceTrace.h"
 #include "foundation/MainQueue.h"
 #include "foundation/Uuid.h"
@@ -27,22 +32,15 @@ namespace pictova {
 
 class ExportWaiters;
 
-// The annotation the page reports as selected.
-struct AnnotationSelection {
-  std::string id;
-  std::string type;
-  std::optional<std::string> color;
-  std::optional<int> textSize;
-  std::optional<std::string> redactMode;
-  std::optional<std::string> arrowStyle;
-  std::optional<std::string> arrowWeight;
-};
-
-// The editor's bookkeeping of what its page shows: the shell load, capture generations, output
-// revisions, document serials, the authoritative output, the automatic-redaction state, and the
-// page's events. Main thread only; page replies and timers for an older generation, revision or
-// serial are recognised and dropped.
-class EditorSession final : public EditorPageViewDelegate {
+// The editor's bookkeeping of what its page shows: capture generations and their loads, the
+// legacy document route, restoration and document flush, automatic redaction and the waiting
+// exports, put together from focused parts (the shell loader, the authoritative-output tracker,
+// the page-event router). Its state changes only through operations named for what happened, so
+// that a page reply, timer or caller for an older generation, revision or serial cannot undo a
+// newer one. Main thread only.
+class EditorSession final : public EditorPageViewDelegate,
+                            private EditorPageEventTarget,
+                            private AuthoritativeOutputTracker::Context {
  public:
   struct Dependencies {
     MainQueue& mainQueue;
@@ -53,13 +51,20 @@ class EditorSession final : public EditorPageViewDelegate {
     // Folder that holds the page shell "viewer.html".
     std::filesystem::path pageResourceDirectory;
   };
-  using ShellReadyCallback = std::function<void(bool)>;
-  // No error means the capture is shown.
+  using ShellReadyCallback = EditorShellLoader::ReadyCallback;
+  // No error means the capture (or legacy document) is shown.
   using CaptureLoadCompletion = std::function<void(std::optional<EditorCaptureLoadError>)>;
+  // True when a fresh document state was obtained (and, when asked, rendered).
+  using FlushCompletion = std::function<void(bool)>;
 
   static constexpr double kDebounceShellSeconds = 0.2;
   static constexpr double kDebounceLegacySeconds = 0.75;
-  static constexpr const char* kTipText = "Double-click to background = Copy and Close";
+  static constexpr double kRestorationTimeoutSeconds = 2.0;
+  static constexpr double kFlushDeadlineSeconds = 1.0;
+  // A page that started again by itself gets this long to show the reloaded capture.
+  static constexpr double kReinitializedLoadSeconds = 5.0;
+  static constexpr const char* kTipText = EditorPageEventRouter::kTipText;
+  static constexpr const char* kRenderingText = "Rendering…";
 
   explicit EditorSession(Dependencies dependencies);
   ~EditorSession() override;
@@ -68,65 +73,83 @@ class EditorSession final : public EditorPageViewDelegate {
 
   // Page shell ---------------------------------------------------------------------------------
   void loadEditorShell(double timeout, bool skipTimeout, ShellReadyCallback completion = {});
-  void completeShellLoad(bool success);
-  // A listener of the current (or next) shell load.
-  void addShellReadyCallback(ShellReadyCallback callback) { shellReadyCallbacks_.push_back(std::move(callback)); }
+  void addShellReadyCallback(ShellReadyCallback callback) { shell_.addShellReadyCallback(std::move(callback)); }
 
   // Capture generations ------------------------------------------------------------------------
+  // Loading a capture into the shell: a new generation, the load's completion and time limit.
+  // A load still pending is superseded without an answer.
+  void beginCaptureLoad(const Uuid& generationID, double timeoutSeconds, CaptureLoadCompletion completion);
+  // A new generation that keeps the pending load (the raw fallback of a failed restoration).
   void resetCaptureSession(const Uuid& generationID, bool rawFallback);
-  void setCaptureReadyCompletion(CaptureLoadCompletion completion) { captureReadyCompletion_ = std::move(completion); }
   void scheduleCaptureReadyTimeout(const Uuid& generationID, double seconds);
-  void completeCaptureLoad();
-  void failCaptureLoad(EditorCaptureLoadError error);
+  // Fails the pending load while the generation is the active one.
+  void failCaptureLoad(const Uuid& generationID, EditorCaptureLoadError error);
   void setActiveCaptureTrace(std::shared_ptr<EditorPerformanceTrace> trace) { activeCaptureTrace_ = std::move(trace); }
-  // Ends the page shell route for the current generation (legacy fallback, recovery).
-  void clearActiveCaptureGeneration() { activeCaptureGenerationID_.reset(); }
+  // The page shell route of this generation ends (legacy fallback, recovery); false, and nothing
+  // changes, when another generation is the active one.
+  bool endPageShellRoute(const Uuid& generationID);
 
   // Legacy document route ----------------------------------------------------------------------
-  void setLegacyDocumentGeneration(std::optional<Uuid> id) { legacyDocumentGenerationID_ = id; }
-  void setLegacyReadyCompletion(const Uuid& generationID, std::function<void(const Uuid&)> completion);
-  void setLegacyOCRDocumentGeneration(std::optional<Uuid> id) { legacyOCRDocumentGenerationID_ = id; }
+  // A legacy document load: the shell route ends, the output bookkeeping starts over, and the
+  // completion hears the document's "windowload", or timedOut. Returns the load's identifier.
+  Uuid beginLegacyLoad(double timeoutSeconds, CaptureLoadCompletion completion);
+  // The identifier a (re)built legacy document names in its "windowload": the text-recognition
+  // document's, else the pending load's, else a new one; remembered as the document's.
+  Uuid legacyDocumentGenerationForReload();
 
   // Output revisions ---------------------------------------------------------------------------
   std::uint64_t beginOutputRevision();
   void markOutputRevisionFailed(std::uint64_t revision, const std::optional<std::string>& error);
-  void acceptRenderedRevision(std::uint64_t revision);
-  // Requests a new revision with a page call built for it (updateStyle, updateOCR and the like);
-  // a call that cannot be built (empty text) or evaluated marks the revision failed.
+  // Requests a new revision with a page call built for it (updateStyle and the like); a call
+  // that cannot be built (empty text) or evaluated marks the revision failed.
   std::uint64_t dispatchRevision(const std::function<std::string(std::uint64_t revision)>& buildCall,
                                  std::function<void(bool ok)> done = {});
   void scheduleDebouncedOutputUpdate();
   void commitDebouncedOutputUpdate();
-  void refreshAuthoritativeOutputIfPossible();
+  void refreshAuthoritativeOutputIfPossible() { output_.refreshAuthoritativeOutputIfPossible(); }
   void updateOutput();
   bool retryFailedRevisionIfPossible();
-  void pruneRevisionBookkeeping();
-  void pruneInputArtifacts(const std::vector<std::filesystem::path>& keep);
+  void pruneRevisionBookkeeping() { output_.pruneRevisionBookkeeping(); }
+  EditorImage readyOutputImage() const { return output_.readyOutputImage(); }
 
-  // Automatic redaction ------------------------------------------------------------------------
-  void setAutoRedactEnabled(bool enabled) { autoRedactEnabled_ = enabled; }
-  // Recognised text went to the page with this revision.
-  void noteRecognizedTextDelivered(std::uint64_t revision);
-  // That delivery could not be serialised (no error) or evaluated.
-  void noteRecognizedTextDeliveryFailed(std::uint64_t revision, const std::optional<std::string>& error);
-  void noteTextRecognitionFailed();
-  // Legacy route: recognition found nothing to show and redaction is off.
-  void noteLegacyRecognitionFinishedWithoutRectangles();
-  void setActiveTextProcessingRequestID(std::optional<Uuid> id) { activeTextProcessingRequestID_ = id; }
-  void setAutomaticRedactionRevision(std::optional<std::uint64_t> revision) { automaticRedactionRevision_ = revision; }
+  // Restoration, flush, history ----------------------------------------------------------------
+  // Puts a saved document into the page right after its "captureReady" (the capture load still
+  // pending, no restoration under way); the load completes once the page painted it, after
+  // restored() ran. A page error or 2 seconds without the render fall back to the raw capture
+  // through the host. False, and nothing changes, when the state cannot start.
+  bool beginRestoration(const Uuid& generationID, const EditorDocumentState& state, std::function<void()> restored);
+  // Reads the page's document (and, when asked, waits until exactly it is painted), within 1
+  // second. The completion runs once, on the main thread.
+  void flushDocumentState(bool requireRenderedPair, FlushCompletion completion);
+  // Close finalization: the history records the authoritative pair when it belongs to the
+  // active generation (returned); otherwise no document.
+  std::optional<AuthoritativeEditorOutput> settleHistoryOnAuthoritativeOutput();
+  // A drag starts: the image to drag, or none (with the "Rendering…" bezel) while the page has
+  // changes without a matching image.
+  EditorImage dragOutputImage();
+  // The drag ended; when copied, the history records the dragged pair (returned) or nothing.
+  std::optional<AuthoritativeEditorOutput> dragEnded(bool copied);
 
-  // Barriers of restoration and document flush --------------------------------------------------
-  void setPendingRestoration(EditorRenderBarrier barrier, std::function<void()> completion);
-  void setPendingDocumentFlush(EditorRenderBarrier barrier, std::function<void()> completion);
-  void clearPendingDocumentFlush();
-  void setCachedDocumentState(std::optional<EditorDocumentState> state) { cachedDocumentState_ = std::move(state); }
-  void raiseLatestDocumentSerial(std::uint64_t serial);
-  void setLatestDocumentSerial(std::uint64_t serial) { latestDocumentSerial_ = serial; }
-  void recordRevisionSerial(std::uint64_t revision, std::uint64_t serial) { outputRevisionDocumentSerials_[revision] = serial; }
-  void addOwnedEditorInputArtifact(const std::filesystem::path& file) { ownedEditorInputArtifacts_.insert(file); }
-  void setDraggedAuthoritativeOutput(std::optional<AuthoritativeEditorOutput> output) {
-    draggedAuthoritativeOutput_ = std::move(output);
-  }
+  // Automatic redaction and text recognition ---------------------------------------------------
+  void setAutoRedactEnabled(bool enabled) { redaction_.setEnabled(enabled); }
+  // A new recognition request replaces the running one.
+  Uuid beginTextProcessingRequest();
+  // The request is the newest and, when made for a generation, that generation is still shown.
+  bool isCurrentTextProcessingRequest(const Uuid& requestID, const std::optional<Uuid>& generationID) const;
+  // Sends recognised text to the generation's page: buildCall gets the new revision and returns
+  // the page call, or none when it cannot be built.
+  void deliverRecognizedText(const Uuid& generationID,
+                             const std::function<std::optional<std::string>(std::uint64_t revision)>& buildCall);
+  // Recognition failed for the request's generation (absent: the legacy route).
+  void textRecognitionFailed(const std::optional<Uuid>& generationID);
+  void legacyRecognitionFoundNothing();
+  // The legacy document is to be rebuilt with the rectangles; returns the identifier it carries.
+  Uuid beginLegacyOCRDocument();
+  void redactionRulesChanged();
+
+  // Editor input artifacts ---------------------------------------------------------------------
+  void adoptEditorInputArtifact(const std::filesystem::path& file) { inputArtifacts_.adopt(file); }
+  void discardEditorInputArtifact(const std::filesystem::path& file) { inputArtifacts_.discard(file); }
 
   // Tear-down ----------------------------------------------------------------------------------
   // For an editor discarded without being shown; does nothing the second time.
@@ -144,120 +167,103 @@ class EditorSession final : public EditorPageViewDelegate {
   MainQueue& mainQueue() { return mainQueue_; }
   EditorNotifier& notifier() { return notifier_; }
   bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
-  WeakGuard& guard() { return guard_; }
 
-  EditorImage readyOutputImage() const;
-  bool shellReady() const { return shellReady_; }
-  const std::optional<Uuid>& shellLoadGenerationID() const { return shellLoadGenerationID_; }
-  std::size_t pendingShellReadyCallbackCount() const { return shellReadyCallbacks_.size(); }
-  const std::optional<Uuid>& activeCaptureGenerationID() const { return activeCaptureGenerationID_; }
+  const EditorShellLoader& shell() const { return shell_; }
+  const AuthoritativeOutputTracker& output() const { return output_; }
+  const AutomaticRedaction& automaticRedaction() const { return redaction_; }
+  const EditorPageEventRouter& pageEvents() const { return router_; }
+  const EditorInputArtifacts& inputArtifacts() const { return inputArtifacts_; }
+
+  bool shellReady() const { return shell_.shellReady(); }
+  const std::optional<Uuid>& activeCaptureGenerationID() const override { return activeCaptureGenerationID_; }
   bool captureLoadPending() const { return static_cast<bool>(captureReadyCompletion_); }
-  bool captureReadyTimeoutPending() const { return captureReadyTimeout_.pending(); }
-  std::uint64_t latestRequestedOutputRevision() const { return latestRequestedOutputRevision_; }
-  std::uint64_t latestReadyOutputRevision() const { return latestReadyOutputRevision_; }
-  std::optional<std::uint64_t> failedOutputRevision() const { return failedOutputRevision_; }
-  std::optional<std::uint64_t> automaticRedactionRevision() const { return automaticRedactionRevision_; }
-  AutomaticRedactionState automaticRedactionState() const { return automaticRedactionState_; }
-  bool autoRedactEnabled() const { return autoRedactEnabled_; }
-  std::uint64_t latestDocumentSerial() const { return latestDocumentSerial_; }
-  std::uint64_t latestReadyDocumentSerial() const { return latestReadyDocumentSerial_; }
-  const std::map<std::uint64_t, std::uint64_t>& outputRevisionDocumentSerials() const {
-    return outputRevisionDocumentSerials_;
+  bool rawFallbackInProgress() const { return rawFallbackInProgress_; }
+  bool disappeared() const override { return disappeared_; }
+  bool debouncePending() const { return debounceTimer_.pending(); }
+  std::uint64_t latestRequestedOutputRevision() const { return output_.latestRequestedOutputRevision(); }
+  std::uint64_t latestReadyOutputRevision() const { return output_.latestReadyOutputRevision(); }
+  std::optional<std::uint64_t> failedOutputRevision() const { return output_.failedOutputRevision(); }
+  std::uint64_t latestDocumentSerial() const { return output_.latestDocumentSerial(); }
+  std::uint64_t latestReadyDocumentSerial() const { return output_.latestReadyDocumentSerial(); }
+  std::optional<std::uint64_t> serialForRevision(std::uint64_t revision) const {
+    return output_.serialForRevision(revision);
   }
-  std::optional<std::uint64_t> serialForRevision(std::uint64_t revision) const;
-  const std::map<std::uint64_t, EditorRenderContextSnapshot>& renderContextsByRevision() const {
-    return renderContextsByRevision_;
-  }
-  const std::optional<EditorDocumentState>& cachedDocumentState() const { return cachedDocumentState_; }
-  EditorImage lastOutputImage() const { return lastOutputImage_; }
-  std::optional<std::uint64_t> lastOutputRevision() const { return lastOutputRevision_; }
-  const std::optional<AuthoritativeEditorOutput>& authoritativeEditorOutput() const { return authoritativeEditorOutput_; }
-  const std::optional<AuthoritativeEditorOutput>& draggedAuthoritativeOutput() const { return draggedAuthoritativeOutput_; }
+  const std::optional<EditorDocumentState>& cachedDocumentState() const { return output_.cachedDocumentState(); }
+  AutomaticRedactionState automaticRedactionState() const { return redaction_.state(); }
+  bool autoRedactEnabled() const { return redaction_.enabled(); }
   const std::optional<EditorRenderBarrier>& pendingRestorationBarrier() const { return pendingRestorationBarrier_; }
   const std::optional<EditorRenderBarrier>& pendingDocumentFlushBarrier() const { return pendingDocumentFlushBarrier_; }
-  bool rawFallbackInProgress() const { return rawFallbackInProgress_; }
-  bool debouncePending() const { return debounceTimer_.pending(); }
-  bool disappeared() const { return disappeared_; }
-  bool webViewMouseDown() const { return webViewMouseDown_; }
-  const std::string& currentEditorMode() const { return currentEditorMode_; }
-  const std::optional<AnnotationSelection>& selection() const { return selection_; }
-  const std::set<std::filesystem::path>& ownedEditorInputArtifacts() const { return ownedEditorInputArtifacts_; }
   const std::optional<Uuid>& activeTextProcessingRequestID() const { return activeTextProcessingRequestID_; }
-  const std::optional<Uuid>& legacyOCRDocumentGenerationID() const { return legacyOCRDocumentGenerationID_; }
 
  private:
-  void handleCaptureReady(const nlohmann::json& payload);
-  void handleRenderReady(const nlohmann::json& payload);
-  void handleWindowLoad(const nlohmann::json& payload);
-  void handleDocumentStateSnapshot(const nlohmann::json& payload);
-  void handleAnnotationSelected(const nlohmann::json& payload);
-  void clearSelection() { selection_.reset(); }
+  // EditorPageEventTarget
+  void editorReady(const std::optional<Uuid>& shellGenerationID) override;
+  void webImageDecoded(const std::optional<Uuid>& generationID) override;
+  void captureReady(const Uuid& generationID, std::uint64_t revision, std::uint64_t serial) override;
+  void captureFailed(const std::optional<Uuid>& generationID) override;
+  void renderReady(const Uuid& generationID, std::uint64_t revision, std::optional<std::uint64_t> serial) override;
+  void restorationFailed(const Uuid& generationID, std::uint64_t revision) override;
+  void outputChanged(const std::optional<Uuid>& generationID, std::uint64_t serial) override;
+  void documentChanged(const std::optional<Uuid>& generationID, std::uint64_t serial) override;
+  void documentStateSnapshot(const nlohmann::json& payload) override;
+  void outputReady(const std::optional<Uuid>& generationID) override;
+  void windowLoaded(const Uuid& documentGenerationID) override;
+  void pageInteractionEnded() override { refreshAuthoritativeOutputIfPossible(); }
+
+  // AuthoritativeOutputTracker::Context
+  bool outputRefreshHeld() const override { return captureLoadPending() || router_.holdsOutput(); }
+  bool automaticRedactionProcessing() const override { return redaction_.isProcessing(); }
+  std::vector<std::uint64_t> revisionsInUse() const override;
+
+  void pageReinitialized();
+  void completeCaptureLoad();
+  void acceptRenderedRevision(std::uint64_t revision);
+  void clearRenderBarriers();
   void markTrace(const char* event);
-  void failRevisionDispatch(std::uint64_t revision, const std::optional<std::string>& error);
   void drainExportWaiters();
+  void documentFlushRead(const Uuid& generationID, bool requireRenderedPair, const ScriptResult& reply,
+                         const std::function<void(bool)>& finish);
+  void documentFlushDeadlinePassed(const Uuid& generationID);
   void tearDownCommon(bool cancelSnapshots);
-  bool isCurrentPair(std::uint64_t revision, std::uint64_t serial) const;
-  void finishAuthoritativeRefresh(const Uuid& generationID, std::uint64_t revision, std::uint64_t serial,
-                                  EditorImage image);
-  void takeAuthoritativeOutput(const Uuid& generationID, std::uint64_t revision, std::uint64_t serial,
-                               EditorImage image);
 
   MainQueue& mainQueue_;
   EditorPageView& page_;
   CaptureImageSources& captureImageSources_;
   EditorNotifier& notifier_;
   EditorSessionHost& host_;
-  const std::filesystem::path pageResourceDirectory_;
   const std::thread::id mainThread_;
 
-  bool shellReady_ = false;
-  std::vector<ShellReadyCallback> shellReadyCallbacks_;
-  std::optional<Uuid> shellLoadGenerationID_;
-  TimerHandle shellReadyTimeout_;
+  EditorShellLoader shell_;
+  EditorInputArtifacts inputArtifacts_;
+  AuthoritativeOutputTracker output_;
+  AutomaticRedaction redaction_;
+  EditorPageEventRouter router_;
 
   std::optional<Uuid> activeCaptureGenerationID_;
   std::shared_ptr<EditorPerformanceTrace> activeCaptureTrace_;
   CaptureLoadCompletion captureReadyCompletion_;
   TimerHandle captureReadyTimeout_;
+  bool captureShown_ = false;  // the active generation's "captureReady" arrived
+  bool rawFallbackInProgress_ = false;
 
-  std::function<void(const Uuid&)> legacyReadyCompletion_;
+  CaptureLoadCompletion legacyReadyCompletion_;
   std::optional<Uuid> legacyReadyGenerationID_;
   std::optional<Uuid> legacyDocumentGenerationID_;
-  std::optional<Uuid> legacyOCRDocumentGenerationID_;
-
-  std::uint64_t latestRequestedOutputRevision_ = 0;
-  std::uint64_t latestReadyOutputRevision_ = 0;
-  std::optional<std::uint64_t> failedOutputRevision_;
-  std::optional<std::uint64_t> automaticRedactionRevision_;
-  AutomaticRedactionState automaticRedactionState_ = AutomaticRedactionState::idle;
-  bool autoRedactEnabled_ = false;
-  std::uint64_t latestDocumentSerial_ = 0;
-  std::uint64_t latestReadyDocumentSerial_ = 0;
-  std::map<std::uint64_t, std::uint64_t> outputRevisionDocumentSerials_;
-  std::map<std::uint64_t, EditorRenderContextSnapshot> renderContextsByRevision_;
-
-  std::optional<EditorDocumentState> cachedDocumentState_;
-  EditorImage lastOutputImage_;
-  std::optional<std::uint64_t> lastOutputRevision_;
-  std::optional<AuthoritativeEditorOutput> authoritativeEditorOutput_;
-  std::optional<AuthoritativeEditorOutput> draggedAuthoritativeOutput_;
+  TimerHandle legacyReadyTimeout_;
 
   std::optional<EditorRenderBarrier> pendingRestorationBarrier_;
   std::function<void()> pendingRestorationCompletion_;
   std::optional<EditorRenderBarrier> pendingDocumentFlushBarrier_;
   std::function<void()> pendingDocumentFlushCompletion_;
-  bool rawFallbackInProgress_ = false;
+  std::map<std::uint64_t, TimerHandle> documentFlushDeadlines_;
+  std::uint64_t nextDocumentFlushID_ = 0;
 
   TimerHandle debounceTimer_;
   bool disappeared_ = false;
-  bool webViewMouseDown_ = false;
-  std::string currentEditorMode_ = "free";
-  std::optional<AnnotationSelection> selection_;
-  std::set<std::filesystem::path> ownedEditorInputArtifacts_;
   std::optional<Uuid> activeTextProcessingRequestID_;
 
   std::unique_ptr<ExportWaiters> exportWaiters_;
-  WeakGuard guard_;
+  WeakGuard guard_;  // last: invalidated first
 };
 
 }  // namespace pictova

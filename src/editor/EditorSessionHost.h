@@ -27,6 +27,10 @@ class EditorSessionHost {
   virtual bool restorePendingDocumentStateIfNeeded(const Uuid& /*generationID*/) { return false; }
   // The page reported that it could not restore the saved annotations: show the plain capture.
   virtual void fallbackToRawAfterRestorationFailure() {}
+  // The page shell started again by itself (a reload the session did not start) and shows
+  // nothing: put the current capture into it again, under a new generation. A capture load still
+  // pending stays pending and completes with that generation.
+  virtual void pageReinitialized() {}
 
   virtual void setShareButtonEnabled(bool /*enabled*/) {}
   virtual void setTipLabel(const std::string& /*text*/) {}

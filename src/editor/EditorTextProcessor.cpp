@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "editor/EditorSession.h"
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/NumberText.h"
@@ -10,30 +11,24 @@
 
 namespace pictova {
 
-EditorTextProcessor::EditorTextProcessor(MainQueue& mainQueue, WorkerPool& workers, TextProcessingHost& host,
-                                         RecognizedTextSink& sink, DetectedTextHistory* history,
-                                         std::shared_ptr<TextObservationProvider> provider)
+EditorTextProcessor::EditorTextProcessor(MainQueue& mainQueue, WorkerPool& workers, EditorSession& session,
+                                         TextProcessingHost& host, RecognizedTextSink& sink,
+                                         DetectedTextHistory* history, std::shared_ptr<TextObservationProvider> provider)
     : mainQueue_(mainQueue),
       workers_(workers),
+      session_(session),
       host_(host),
       sink_(sink),
       history_(history),
       textObservationProvider_(std::move(provider)),
       mainThread_(std::this_thread::get_id()) {}
 
-EditorTextProcessor::~EditorTextProcessor() = default;
-
-bool EditorTextProcessor::isCurrent(const Uuid& requestID, const std::optional<Uuid>& generationID) const {
-  if (activeTextProcessingRequestID_ != requestID) return false;
-  return !generationID || host_.activeCaptureGenerationID() == generationID;
-}
-
 void EditorTextProcessor::processText(std::optional<Uuid> generationID, Completion completion) {
   if (std::this_thread::get_id() != mainThread_) {
-    // The guard's callbacks are checked on the main thread, where the posted task runs.
-    mainQueue_.post([alive = guard_.token(), this, generationID, completion = std::move(completion)]() mutable {
-      if (auto locked = alive.lock(); locked && *locked) processText(generationID, std::move(completion));
-    });
+    // Checked on the main thread, where the posted call runs; an editor gone by then hears nothing.
+    guard_.onMainQueue(mainQueue_, [this](std::optional<Uuid> generation, Completion done) {
+      processText(generation, std::move(done));
+    })(generationID, std::move(completion));
     return;
   }
   auto complete = [completion](const std::optional<TextProcessingError>& error) {
@@ -53,8 +48,7 @@ void EditorTextProcessor::processText(std::optional<Uuid> generationID, Completi
     return;
   }
 
-  Uuid requestID = Uuid::generate();
-  activeTextProcessingRequestID_ = requestID;
+  const Uuid requestID = session_.beginTextProcessingRequest();
   DetectionRuleSwitches rules = host_.redactionRules();
   std::shared_ptr<const PixelBuffer> bitmap = image->bitmap;
   double scale = double(bitmap->width()) / std::max(image->pointWidth, 1e-9);
@@ -63,7 +57,7 @@ void EditorTextProcessor::processText(std::optional<Uuid> generationID, Completi
   // Runs on the main queue with the outcome; dropped when the editor is gone.
   auto finish = guard_.wrap([this, requestID, generationID, complete](
                                 std::variant<TextDetectionResult, TextProcessingError> outcome) {
-    if (!isCurrent(requestID, generationID)) {
+    if (!session_.isCurrentTextProcessingRequest(requestID, generationID)) {
       complete(TextProcessingError::superseded());
       return;
     }
@@ -110,15 +104,11 @@ void EditorTextProcessor::deliver(const std::optional<Uuid>& generationID) {
     sendRecognizedText(*generationID);
     return;
   }
-  if (!host_.autoRedactEnabled() && redactRects_.empty() && allTextRects_.empty()) {
-    sink_.setAutomaticRedactionState(TextRedactionState::ready);
-    sink_.drainExportWaiters();
-    sink_.refreshAuthoritativeOutputIfPossible();
+  if (!session_.autoRedactEnabled() && redactRects_.empty() && allTextRects_.empty()) {
+    session_.legacyRecognitionFoundNothing();
     return;
   }
-  sink_.setAutomaticRedactionRevision(sink_.beginOutputRevision());
-  legacyOCRDocumentGenerationID_ = Uuid::generate();
-  sink_.reloadLegacyDocument(*legacyOCRDocumentGenerationID_);
+  sink_.reloadLegacyDocument(session_.beginLegacyOCRDocument());
 }
 
 std::optional<std::string> EditorTextProcessor::updateOCRPayload(const Uuid& generationID,
@@ -147,54 +137,29 @@ std::optional<std::string> EditorTextProcessor::updateOCRPayload(const Uuid& gen
 }
 
 void EditorTextProcessor::sendRecognizedText(const Uuid& generationID) {
-  if (host_.activeCaptureGenerationID() != generationID) return;
-  std::uint64_t revision = sink_.beginOutputRevision();
-  bool enabled = host_.autoRedactEnabled();
-  if (enabled) {
-    sink_.setAutomaticRedactionRevision(revision);
-    sink_.setAutomaticRedactionState(TextRedactionState::processing);
-  } else {
-    sink_.setAutomaticRedactionState(TextRedactionState::ready);
-  }
-  std::optional<std::string> payload;
-  if (enabled) {
-    payload = updateOCRPayload(generationID, revision, redactRects_, allTextRects_);
-  } else {
-    // Sensitive words stay selectable but are not covered.
-    std::vector<TextRect> text = allTextRects_;
-    text.insert(text.end(), redactRects_.begin(), redactRects_.end());
-    payload = updateOCRPayload(generationID, revision, {}, text);
-  }
-  if (!payload) {
-    sink_.markOutputRevisionFailed(revision, std::nullopt);
+  const bool enabled = session_.autoRedactEnabled();
+  session_.deliverRecognizedText(generationID, [&](std::uint64_t revision) -> std::optional<std::string> {
+    std::optional<std::string> payload;
     if (enabled) {
-      sink_.setAutomaticRedactionState(TextRedactionState::failed);
-      sink_.drainExportWaiters();
+      payload = updateOCRPayload(generationID, revision, redactRects_, allTextRects_);
+    } else {
+      // Sensitive words stay selectable but are not covered.
+      std::vector<TextRect> text = allTextRects_;
+      text.insert(text.end(), redactRects_.begin(), redactRects_.end());
+      payload = updateOCRPayload(generationID, revision, {}, text);
     }
-    return;
-  }
-  sink_.discardCachedSnapshot();
-  sink_.evaluatePageScript("void window.PictovaEditor.updateOCR(" + *payload + ");",
-                           guard_.wrap([this, generationID, revision](const std::optional<std::string>& error) {
-                             if (!error || host_.activeCaptureGenerationID() != generationID) return;
-                             sink_.markOutputRevisionFailed(revision, error);
-                             failRedaction();
-                           }));
-}
-
-void EditorTextProcessor::failRedaction() {
-  sink_.setAutomaticRedactionState(TextRedactionState::failed);
-  sink_.drainExportWaiters();
-  sink_.refreshAuthoritativeOutputIfPossible();
+    if (!payload) return std::nullopt;
+    return "void window.PictovaEditor.updateOCR(" + *payload + ");";
+  });
 }
 
 void EditorTextProcessor::startDeferredCaptureProcessing(const Uuid& generationID) {
-  double started = mainQueue_.uptime();
+  const double started = mainQueue_.uptime();
   processText(generationID, guard_.wrap([this, generationID, started](const std::optional<TextProcessingError>& error) {
     if (error && error->code == TextProcessingError::Code::superseded) return;
     if (error) {
       PLOG_ERROR("editor deferred text processing failed: {}", error->description());
-      if (host_.activeCaptureGenerationID() == generationID) failRedaction();
+      session_.textRecognitionFailed(generationID);
     }
     PLOG_DEBUG("editor deferred text processing elapsed: {}", formatElapsed(mainQueue_.uptime() - started));
   }));
@@ -205,13 +170,12 @@ void EditorTextProcessor::onRedactSettingsChanged(bool rulesChanged) {
     sink_.applyRedactColorChange();
     return;
   }
-  sink_.setAutomaticRedactionState(host_.autoRedactEnabled() ? TextRedactionState::processing
-                                                             : TextRedactionState::ready);
-  sink_.setShareButtonEnabled(false);
-  processText(host_.activeCaptureGenerationID(), guard_.wrap([this](const std::optional<TextProcessingError>& error) {
+  session_.redactionRulesChanged();
+  const auto generationID = session_.activeCaptureGenerationID();
+  processText(generationID, guard_.wrap([this, generationID](const std::optional<TextProcessingError>& error) {
     if (!error || error->code == TextProcessingError::Code::superseded) return;
     PLOG_ERROR("editor text reprocessing failed: {}", error->description());
-    failRedaction();
+    session_.textRecognitionFailed(generationID);
   }));
 }
 

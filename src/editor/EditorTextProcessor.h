@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,30 +8,31 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/Uuid.h"
-#include "foundation/WeakGuard.h"
 #include "editor/DetectedTextHistory.h"
 #include "editor/RecognizedTextSink.h"
+#include "foundation/Uuid.h"
+#include "foundation/WeakGuard.h"
+#include "image/TextRect.h"
 #include "text/TextObservationProvider.h"
 #include "text/TextProcessingError.h"
-#include "image/TextRect.h"
 
 namespace pictova {
 
+class EditorSession;
 class MainQueue;
 class WorkerPool;
 
-// An editor's text recognition and automatic redaction: runs recognition on the current image,
-// applies the rules, keeps the last accepted result and hands it to the page, the session's
-// redaction state and the detected-text history. Main thread only (calls from another thread
-// are moved to the main queue).
+// An editor's text recognition: runs recognition on the current image, applies the rules, keeps
+// the last accepted result and hands it to the page through the session (which owns the request
+// identifier and the automatic-redaction state) and to the detected-text history. Main thread
+// only (calls from another thread are moved to the main queue).
 class EditorTextProcessor {
  public:
   using Completion = std::function<void(const std::optional<TextProcessingError>& error)>;
 
-  EditorTextProcessor(MainQueue& mainQueue, WorkerPool& workers, TextProcessingHost& host, RecognizedTextSink& sink,
-                      DetectedTextHistory* history, std::shared_ptr<TextObservationProvider> provider);
-  ~EditorTextProcessor();
+  EditorTextProcessor(MainQueue& mainQueue, WorkerPool& workers, EditorSession& session, TextProcessingHost& host,
+                      RecognizedTextSink& sink, DetectedTextHistory* history,
+                      std::shared_ptr<TextObservationProvider> provider);
   EditorTextProcessor(const EditorTextProcessor&) = delete;
   EditorTextProcessor& operator=(const EditorTextProcessor&) = delete;
 
@@ -42,20 +44,16 @@ class EditorTextProcessor {
   void sendRecognizedText(const Uuid& generationID);
   // The redaction settings popover changed the rules (true) or only the colour (false).
   void onRedactSettingsChanged(bool rulesChanged);
-  // The capture generation reset: no request is wanted any more.
-  void resetForCaptureGeneration() { activeTextProcessingRequestID_.reset(); }
 
   // The recogniser in use; replaceable.
   void setTextObservationProvider(std::shared_ptr<TextObservationProvider> provider) {
     textObservationProvider_ = std::move(provider);
   }
 
-  const std::optional<Uuid>& activeTextProcessingRequestID() const { return activeTextProcessingRequestID_; }
   const std::vector<std::string>& detectedText() const { return detectedText_; }
   const std::vector<TextRect>& redactRects() const { return redactRects_; }
   const std::vector<TextRect>& allTextRects() const { return allTextRects_; }
   bool textProcessed() const { return textProcessed_; }
-  const std::optional<Uuid>& legacyOCRDocumentGenerationID() const { return legacyOCRDocumentGenerationID_; }
 
   // The updateOCR payload for the page; nothing when it cannot be serialised (a rectangle with a
   // value that is not a finite number).
@@ -64,25 +62,22 @@ class EditorTextProcessor {
                                                      const std::vector<TextRect>& textRects);
 
  private:
-  bool isCurrent(const Uuid& requestID, const std::optional<Uuid>& generationID) const;
   void accept(const std::optional<Uuid>& generationID, TextDetectionResult result);
   void deliver(const std::optional<Uuid>& generationID);
-  void failRedaction();
 
   MainQueue& mainQueue_;
   WorkerPool& workers_;
+  EditorSession& session_;
   TextProcessingHost& host_;
   RecognizedTextSink& sink_;
   DetectedTextHistory* history_;
   std::shared_ptr<TextObservationProvider> textObservationProvider_;
-  std::thread::id mainThread_;
+  const std::thread::id mainThread_;
 
-  std::optional<Uuid> activeTextProcessingRequestID_;
   std::vector<std::string> detectedText_;
   std::vector<TextRect> redactRects_;
   std::vector<TextRect> allTextRects_;
   bool textProcessed_ = false;
-  std::optional<Uuid> legacyOCRDocumentGenerationID_;
 
   WeakGuard guard_;  // last: invalidated first
 };

@@ -8,24 +8,23 @@
 namespace pictova {
 
 void ExportPolicy::exportWithFallback(bool retryRender, double timeout, Completion completion) {
+  if (!session_.isMainThread()) {
+    // The clock, the bezel and the completion all belong to the main thread: the whole call
+    // moves there, and finds the editor gone when it was destroyed meanwhile.
+    guard_.onMainQueue(
+        session_.mainQueue(),
+        [this](bool retry, double seconds, Completion answer) { exportWithFallback(retry, seconds, std::move(answer)); },
+        [](bool, double, const Completion& answer) {
+          answer(EditorExportResult::failure(EditorExportError::cancelled));
+        })(retryRender, timeout, std::move(completion));
+    return;
+  }
   const double deadline = session_.mainQueue().uptime() + timeout;
   if (deadline - session_.mainQueue().uptime() <= 0) {
     failStillRendering(EditorExportError::renderTimedOut, completion);
     return;
   }
-  ExportAttempt attempt{true, deadline, retryRender, false};
-  if (!session_.isMainThread()) {
-    session_.mainQueue().post([this, token = guard_.token(), attempt, completion = std::move(completion)]() mutable {
-      auto alive = token.lock();
-      if (!alive || !*alive) {
-        completion(EditorExportResult::failure(EditorExportError::cancelled));
-        return;
-      }
-      start(attempt, std::move(completion));
-    });
-    return;
-  }
-  start(attempt, std::move(completion));
+  start(ExportAttempt{true, deadline, retryRender, false}, std::move(completion));
 }
 
 void ExportPolicy::start(ExportAttempt attempt, Completion completion) {
@@ -42,8 +41,7 @@ void ExportPolicy::registerAttempt(ExportAttempt attempt, Completion completion)
   session_.exportWaiters().waitForExport(
       attempt.requireAutomaticRedaction, remaining,
       [this, token, attempt, completion](EditorExportResult result) mutable {
-        auto alive = token.lock();
-        if (!alive || !*alive) {
+        if (!WeakGuard::isAlive(token)) {
           // The editor is gone: whatever the waiter says, this export is over.
           completion(result.image ? std::move(result) : EditorExportResult::failure(EditorExportError::cancelled));
           return;

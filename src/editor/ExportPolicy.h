@@ -24,7 +24,8 @@ class ExportPolicy {
 
   explicit ExportPolicy(EditorSession& session) : session_(session) {}
 
-  // Completion once, on the main thread, with the image or the error.
+  // Completion once, on the main thread, with the image or the error. From another thread the
+  // call moves to the main queue first, and its time starts there.
   void exportWithFallback(bool retryRender, double timeout, Completion completion);
 
  private:

@@ -13,15 +13,14 @@ ExportWaiters::~ExportWaiters() { abandonAll(); }
 
 void ExportWaiters::waitForExport(bool requireAutomaticRedaction, double timeout, Completion completion) {
   if (!session_.isMainThread()) {
-    session_.mainQueue().post([this, token = guard_.token(), requireAutomaticRedaction, timeout,
-                               completion = std::move(completion)]() mutable {
-      auto alive = token.lock();
-      if (!alive || !*alive) {
-        completion(EditorExportResult::failure(EditorExportError::cancelled));
-        return;
-      }
-      waitForExport(requireAutomaticRedaction, timeout, std::move(completion));
-    });
+    // Nothing of the session is touched here: the call goes to the main queue, which checks
+    // there whether the editor still exists.
+    guard_.onMainQueue(
+        session_.mainQueue(),
+        [this](bool require, double seconds, Completion answer) { waitForExport(require, seconds, std::move(answer)); },
+        [](bool, double, const Completion& answer) {
+          answer(EditorExportResult::failure(EditorExportError::cancelled));
+        })(requireAutomaticRedaction, timeout, std::move(completion));
     return;
   }
   if (session_.disappeared()) {

@@ -28,6 +28,7 @@ class ExportWaiters {
   ExportWaiters(const ExportWaiters&) = delete;
   ExportWaiters& operator=(const ExportWaiters&) = delete;
 
+  // Any thread; the completion runs once, on the main thread.
   void waitForExport(bool requireAutomaticRedaction, double timeout, Completion completion);
   void drainExportWaiters();
   void failAllExportWaiters(EditorExportError error);

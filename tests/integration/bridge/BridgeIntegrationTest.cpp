@@ -120,13 +120,11 @@ class BridgeTest : public ::testing::Test {
   Uuid sendCapture(std::optional<EditorCaptureLoadError>* outcome, bool* done, double timeout = 5.0) {
     const Uuid generation = Uuid::generate();
     view_->captureImageSchemeHandler().registerSource(generation, twoColourCapture());
-    session_->resetCaptureSession(generation, false);
-    page_->markPageNotLoaded();
-    session_->setCaptureReadyCompletion([outcome, done](std::optional<EditorCaptureLoadError> error) {
+    session_->beginCaptureLoad(generation, timeout, [outcome, done](std::optional<EditorCaptureLoadError> error) {
       *outcome = error;
       *done = true;
     });
-    session_->scheduleCaptureReadyTimeout(generation, timeout);
+    page_->markPageNotLoaded();
     nlohmann::json payload{
         {"generationID", generation.string()},
         {"outputRevision", session_->latestRequestedOutputRevision()},

@@ -52,11 +52,9 @@ class PageOutputReadinessTest : public ::testing::Test {
           cairo_set_source_rgb(cr, 0.1, 0.5, 0.9);
           cairo_paint(cr);
         })));
-    session_->resetCaptureSession(generation, false);
-    view_->markPageNotLoaded();
     std::optional<std::optional<EditorCaptureLoadError>> outcome;
-    session_->setCaptureReadyCompletion([&](std::optional<EditorCaptureLoadError> error) { outcome = error; });
-    session_->scheduleCaptureReadyTimeout(generation, 5.0);
+    session_->beginCaptureLoad(generation, 5.0, [&](std::optional<EditorCaptureLoadError> error) { outcome = error; });
+    view_->markPageNotLoaded();
     nlohmann::json payload{{"generationID", generation.string()},
                            {"outputRevision", session_->latestRequestedOutputRevision()},
                            {"imageURL", EditorPageScripts::captureImageURL(generation)},

@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "RenderedText.h"
+#include "editor/EditorSession.h"
+#include "editor/EditorTextProcessor.h"
 #include "foundation/ManualMainQueue.h"
 #include "foundation/WorkerPool.h"
-#include "editor/EditorTextProcessor.h"
+#include "unit/editor/FakePageView.h"
 #include "text/TesseractTextProvider.h"
 #include "support/TestEnvironment.h"
 
@@ -19,52 +21,25 @@ using Error = std::optional<TextProcessingError>;
 struct Host : TextProcessingHost {
   std::optional<TextProcessingImage> image;
   bool recovering = false;
-  std::optional<Uuid> generation;
-  bool autoRedact = true;
   DetectionRuleSwitches rules;
 
   std::optional<TextProcessingImage> currentImage() const override { return image; }
   bool isRecoveringVisibleEditor() const override { return recovering; }
-  std::optional<Uuid> activeCaptureGenerationID() const override { return generation; }
-  bool autoRedactEnabled() const override { return autoRedact; }
   DetectionRuleSwitches redactionRules() const override { return rules; }
 };
 
-// The session and the page as seen from text processing: every call is written down; the page's
-// script evaluation answers when the test says so.
+// The editor window as seen from text processing: every call is written down.
 struct Sink : RecognizedTextSink {
   std::vector<std::string> calls;
-  std::uint64_t nextRevision = 7;
-  std::vector<std::string> scripts;
-  std::vector<std::function<void(const std::optional<std::string>&)>> pending;
 
   void showRedactStatus(const std::string& label) override { calls.push_back("status " + label); }
-  std::uint64_t beginOutputRevision() override {
-    calls.push_back("begin " + std::to_string(nextRevision));
-    return nextRevision++;
-  }
-  void setAutomaticRedactionRevision(std::uint64_t revision) override {
-    calls.push_back("revision " + std::to_string(revision));
-  }
-  void setAutomaticRedactionState(TextRedactionState state) override {
-    const char* names[] = {"processing", "ready", "failed"};
-    calls.push_back(std::string("state ") + names[int(state)]);
-  }
-  void markOutputRevisionFailed(std::uint64_t revision, const std::optional<std::string>& error) override {
-    calls.push_back("revision failed " + std::to_string(revision) + " " + error.value_or("-"));
-  }
-  void drainExportWaiters() override { calls.push_back("drain"); }
-  void refreshAuthoritativeOutputIfPossible() override { calls.push_back("refresh"); }
-  void discardCachedSnapshot() override { calls.push_back("discard snapshot"); }
-  void evaluatePageScript(const std::string& script,
-                          std::function<void(const std::optional<std::string>&)> done) override {
-    calls.push_back("evaluate");
-    scripts.push_back(script);
-    pending.push_back(std::move(done));
-  }
   void reloadLegacyDocument(const Uuid& id) override { calls.push_back("reload " + id.string()); }
-  void setShareButtonEnabled(bool enabled) override { calls.push_back(enabled ? "share on" : "share off"); }
   void applyRedactColorChange() override { calls.push_back("recolour"); }
+};
+
+struct SessionHost : EditorSessionHost {
+  std::vector<bool> shareButton;
+  void setShareButtonEnabled(bool enabled) override { shareButton.push_back(enabled); }
 };
 
 struct History : DetectedTextHistory {
@@ -82,7 +57,15 @@ class EditorTextProcessorTest : public ::testing::Test {
  protected:
   EditorTextProcessorTest() {
     host.image = TextProcessingImage{textImage(), double(textImage()->width())};
-    host.generation = generation;
+    session.setAutoRedactEnabled(true);
+  }
+
+  // A capture generation whose "captureReady" arrived at revision 6.
+  Uuid showCapture() {
+    const Uuid generation = Uuid::generate();
+    session.beginCaptureLoad(generation, 5.0, [](std::optional<EditorCaptureLoadError>) {});
+    session.onWebViewUserEvents("captureReady", nlohmann::json{{"generationID", generation.string()}, {"outputRevision", 6}});
+    return generation;
   }
 
   // Runs the main queue until the condition holds; fails instead of hanging.
@@ -96,25 +79,38 @@ class EditorTextProcessorTest : public ::testing::Test {
     return false;
   }
 
+  std::vector<std::string> updateOCRScripts() const {
+    std::vector<std::string> scripts;
+    for (const auto& script : page.scripts)
+      if (script.find("updateOCR") != std::string::npos) scripts.push_back(script);
+    return scripts;
+  }
+
   nlohmann::json payload(std::size_t index) {
-    const std::string& script = sink.scripts.at(index);
+    const std::string script = updateOCRScripts().at(index);
     const std::string prefix = "void window.PictovaEditor.updateOCR(";
     EXPECT_EQ(script.rfind(prefix, 0), 0u);
     EXPECT_EQ(script.substr(script.size() - 2), ");");
     return nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 2));
   }
 
+  testing::ScopedHome home;
   ManualMainQueue queue;
   WorkerPool workers{queue, 1};
+  testing::FakePageView page;
+  CaptureImageSources sources;
+  LoggingEditorNotifier notifier;
+  SessionHost sessionHost;
+  EditorSession session{{queue, page, sources, notifier, sessionHost, home.home()}};
   Host host;
   Sink sink;
   History history;
-  Uuid generation = Uuid::generate();
   std::shared_ptr<TesseractTextProvider> tesseract = std::make_shared<TesseractTextProvider>(queue);
-  EditorTextProcessor processor{queue, workers, host, sink, &history, tesseract};
+  EditorTextProcessor processor{queue, workers, session, host, sink, &history, tesseract};
 };
 
 TEST_F(EditorTextProcessorTest, DeliversRectanglesForTheGenerationWithRedactionOn) {
+  const Uuid generation = showCapture();
   std::vector<Error> results;
   processor.processText(generation, [&](const Error& error) { results.push_back(error); });
   ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }));
@@ -122,8 +118,11 @@ TEST_F(EditorTextProcessorTest, DeliversRectanglesForTheGenerationWithRedactionO
 
   EXPECT_TRUE(processor.textProcessed());
   ASSERT_EQ(processor.redactRects().size(), 1u);
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"status (found 1)", "begin 7", "revision 7", "state processing",
-                                                  "discard snapshot", "evaluate"}));
+  EXPECT_EQ(sink.calls, std::vector<std::string>{"status (found 1)"});
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 7u);
+  EXPECT_EQ(session.automaticRedaction().revision(), 7u);
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::processing);
+  ASSERT_EQ(updateOCRScripts().size(), 1u);
   auto object = payload(0);
   EXPECT_EQ(object["generationID"], generation.string());
   EXPECT_EQ(object["outputRevision"], 7);
@@ -136,33 +135,40 @@ TEST_F(EditorTextProcessorTest, DeliversRectanglesForTheGenerationWithRedactionO
   ASSERT_EQ(history.texts.size(), 1u);
   EXPECT_EQ(history.texts[0], "Reports for the team\nContact ann.smith@example.com today");
 
-  // The page fails the update: the revision and the redaction fail, waiters are answered.
-  sink.calls.clear();
-  sink.pending[0](std::string("ReferenceError"));
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"revision failed 7 ReferenceError", "state failed", "drain",
-                                                  "refresh"}));
+  // The page fails the update: the revision and the redaction fail.
+  ASSERT_TRUE(page.answer("updateOCR", ScriptResult::failure("ReferenceError")));
+  EXPECT_EQ(session.failedOutputRevision(), 7u);
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::failed);
 }
 
 TEST_F(EditorTextProcessorTest, WithRedactionOffSensitiveWordsOnlyBecomeSelectable) {
-  host.autoRedact = false;
+  session.setAutoRedactEnabled(false);
+  const Uuid generation = showCapture();
   bool done = false;
   processor.processText(generation, [&](const Error&) { done = true; });
   ASSERT_TRUE(pumpUntil([&] { return done; }));
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"status (found 1)", "begin 7", "state ready", "discard snapshot",
-                                                  "evaluate"}));
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::ready);
+  EXPECT_FALSE(session.automaticRedaction().revision());
   auto object = payload(0);
   EXPECT_TRUE(object["redactRects"].empty());
   ASSERT_EQ(object["textRects"].size(), processor.allTextRects().size() + 1);
   EXPECT_DOUBLE_EQ(object["textRects"].back()["x"].get<double>(), processor.redactRects()[0].x);
+  // A page that fails the update loses the selectable text, not the redaction that is off.
+  ASSERT_TRUE(page.answer("updateOCR", ScriptResult::failure("ReferenceError")));
+  EXPECT_EQ(session.failedOutputRevision(), 7u);
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::ready);
 }
 
 TEST_F(EditorTextProcessorTest, NewerRequestSupersedesTheRunningOne) {
+  const Uuid generation = showCapture();
   std::vector<Error> first, second;
   processor.processText(generation, [&](const Error& error) { first.push_back(error); });
   host.rules.emails = false;  // a rule change while the first recognition runs
   processor.onRedactSettingsChanged(true);
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::processing);
+  EXPECT_EQ(sessionHost.shareButton, std::vector<bool>{false});
   processor.processText(generation, [&](const Error& error) { second.push_back(error); });
-  ASSERT_TRUE(pumpUntil([&] { return !first.empty() && !second.empty() && sink.scripts.size() >= 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return !first.empty() && !second.empty() && !updateOCRScripts().empty(); }));
   queue.runUntilIdle();
   ASSERT_TRUE(first[0]);
   EXPECT_EQ(first[0]->code, TextProcessingError::Code::superseded);
@@ -171,25 +177,26 @@ TEST_F(EditorTextProcessorTest, NewerRequestSupersedesTheRunningOne) {
   // A late answer of the first request would show up now.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (std::chrono::steady_clock::now() < until) queue.runUntilIdle();
-  EXPECT_EQ(sink.scripts.size(), 1u);
+  EXPECT_EQ(updateOCRScripts().size(), 1u);
   EXPECT_TRUE(payload(0)["redactRects"].empty());
-  EXPECT_EQ(sink.calls.front(), "state processing");
-  EXPECT_EQ(sink.calls[1], "share off");
 }
 
 TEST_F(EditorTextProcessorTest, ChangedGenerationMakesTheResultStale) {
+  const Uuid generation = showCapture();
   std::vector<Error> results;
   processor.processText(generation, [&](const Error& error) { results.push_back(error); });
-  host.generation = Uuid::generate();
+  showCapture();
   ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }));
   ASSERT_TRUE(results[0]);
   EXPECT_EQ(results[0]->code, TextProcessingError::Code::superseded);
   EXPECT_TRUE(sink.calls.empty());
   EXPECT_FALSE(processor.textProcessed());
   EXPECT_TRUE(history.texts.empty());
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 6u);
 }
 
 TEST_F(EditorTextProcessorTest, MissingImageAndRecoveringPageAnswerAtOnce) {
+  const Uuid generation = showCapture();
   std::vector<Error> results;
   host.recovering = true;
   processor.processText(generation, [&](const Error& error) { results.push_back(error); });
@@ -198,18 +205,20 @@ TEST_F(EditorTextProcessorTest, MissingImageAndRecoveringPageAnswerAtOnce) {
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]->code, TextProcessingError::Code::webContentTerminated);
   EXPECT_EQ(results[1]->code, TextProcessingError::Code::imageUnavailable);
-  EXPECT_FALSE(processor.activeTextProcessingRequestID());
+  EXPECT_FALSE(session.activeTextProcessingRequestID());
 }
 
 TEST_F(EditorTextProcessorTest, LegacyRouteReloadsTheDocumentOrIsReadyWhenNothingWasFound) {
-  host.autoRedact = false;
+  session.setAutoRedactEnabled(false);
   auto blank = PixelBuffer::create(300, 200);
   std::fill(blank->data(), blank->data() + blank->byteSize(), 255);
   host.image = TextProcessingImage{std::make_shared<const PixelBuffer>(*blank), 300};
   bool done = false;
   processor.processText(std::nullopt, [&](const Error&) { done = true; });
   ASSERT_TRUE(pumpUntil([&] { return done; }));
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"status (found 0)", "state ready", "drain", "refresh"}));
+  EXPECT_EQ(sink.calls, std::vector<std::string>{"status (found 0)"});
+  EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::ready);
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 0u);
   EXPECT_TRUE(history.texts.empty());
 
   sink.calls.clear();
@@ -217,21 +226,22 @@ TEST_F(EditorTextProcessorTest, LegacyRouteReloadsTheDocumentOrIsReadyWhenNothin
   done = false;
   processor.processText(std::nullopt, [&](const Error&) { done = true; });
   ASSERT_TRUE(pumpUntil([&] { return done; }));
-  ASSERT_TRUE(processor.legacyOCRDocumentGenerationID());
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"status (found 1)", "begin 7", "revision 7",
-                                                  "reload " + processor.legacyOCRDocumentGenerationID()->string()}));
+  const auto& document = session.automaticRedaction().legacyOCRDocumentGenerationID();
+  ASSERT_TRUE(document);
+  EXPECT_EQ(sink.calls, (std::vector<std::string>{"status (found 1)", "reload " + document->string()}));
+  EXPECT_EQ(session.automaticRedaction().revision(), 1u);
   // Rectangles are in points: at 2 pixels per point they lie in the left half of the bitmap.
   EXPECT_LT(processor.redactRects()[0].maxX(), textImage()->width() / 2.0 + 1);
 }
 
 TEST_F(EditorTextProcessorTest, DeferredProcessingFailureFailsTheRedaction) {
+  const Uuid generation = showCapture();
   TesseractOptions broken;
   broken.language = "no_such_language";
   processor.setTextObservationProvider(std::make_shared<TesseractTextProvider>(queue, broken));
   testing::LogCapture log;
   processor.startDeferredCaptureProcessing(generation);
-  ASSERT_TRUE(pumpUntil([&] { return !sink.calls.empty(); }));
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"state failed", "drain", "refresh"}));
+  ASSERT_TRUE(pumpUntil([&] { return session.automaticRedactionState() == AutomaticRedactionState::failed; }));
   EXPECT_EQ(log.linesContaining("editor deferred text processing failed: text recognition failed").size(), 1u);
   EXPECT_EQ(log.linesContaining("editor deferred text processing elapsed: ").size(), 1u);
 }
@@ -239,7 +249,7 @@ TEST_F(EditorTextProcessorTest, DeferredProcessingFailureFailsTheRedaction) {
 TEST_F(EditorTextProcessorTest, ColourChangeOnlyRecolours) {
   processor.onRedactSettingsChanged(false);
   EXPECT_EQ(sink.calls, (std::vector<std::string>{"recolour"}));
-  EXPECT_FALSE(processor.activeTextProcessingRequestID());
+  EXPECT_FALSE(session.activeTextProcessingRequestID());
 }
 
 TEST(UpdateOCRPayloadTest, RefusesRectanglesThatAreNotNumbers) {

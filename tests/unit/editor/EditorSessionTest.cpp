@@ -34,7 +34,7 @@ TEST_F(Shell, AShellThatNeverAnswersFailsAtItsTimeout) {
   EXPECT_TRUE(heard.empty());
   queue.advance(0.2);
   EXPECT_EQ(heard, std::vector<bool>{false});
-  EXPECT_FALSE(session.shellLoadGenerationID());
+  EXPECT_FALSE(session.shell().shellLoadGenerationID());
   // A late answer of the expired load changes nothing.
   send("editorReady", {{"shellGenerationID", page.shellLoads[0].second}});
   EXPECT_FALSE(session.shellReady());
@@ -58,15 +58,83 @@ TEST_F(Shell, TheFirstLoadWithoutTimeoutWaitsAsLongAsItTakes) {
   EXPECT_EQ(heard, std::vector<bool>{true});
 }
 
+using PageReload = SessionTest;
+
+// The page can reload itself (location.reload() in a script): the shell's "editorReady" comes
+// again, with the fragment of the load that made it ready.
+TEST_F(PageReload, ANewEditorReadyFailsWhatTheOldPageOwedAndTellsTheHost) {
+  const Uuid generation = startCapture();
+  ExportRecorder snapshotting, waiting;
+  session.exportWaiters().waitForExport(false, 3.0, snapshotting.callback());
+  ASSERT_EQ(page.pendingScreenshots.size(), 1u);
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 1}});
+  queue.advance(0.2);  // revision 1 requested, never painted
+  session.exportWaiters().waitForExport(false, 3.0, waiting.callback());
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 2}});  // debounce pending
+  const int cancellations = page.cancellations;
+
+  send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
+
+  EXPECT_EQ(host.pageReinitializations, 1);
+  EXPECT_TRUE(session.shellReady());
+  EXPECT_FALSE(page.loaded);
+  EXPECT_EQ(page.cancellations, cancellations + 1);
+  EXPECT_TRUE(snapshotting.answeredWith(EditorExportError::snapshotFailed));
+  EXPECT_TRUE(waiting.answeredWith(EditorExportError::snapshotFailed));
+  EXPECT_EQ(session.failedOutputRevision(), 1u);
+  EXPECT_FALSE(session.debouncePending());
+  // What the old page still answers changes nothing.
+  page.answerScreenshot(solidImage(1));
+  renderReady(generation, 1, 1);
+  queue.advance(5);
+  EXPECT_EQ(snapshotting.results.size(), 1u);
+  EXPECT_EQ(waiting.results.size(), 1u);
+}
+
+TEST_F(PageReload, APendingLoadWaitsForTheReloadedCaptureOrItsTimeLimit) {
+  for (const bool hostReloads : {true, false}) {
+    SCOPED_TRACE(hostReloads ? "the host reloads" : "nobody reloads");
+    loadResults.clear();
+    int restored = 0;
+    host.restore = [&](const Uuid& generation) {
+      return session.beginRestoration(generation, savedState(2), [&] { ++restored; });
+    };
+    startCapture();  // the restoration holds the load
+    ASSERT_TRUE(session.pendingRestorationBarrier());
+    send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
+    EXPECT_FALSE(session.pendingRestorationBarrier());
+    EXPECT_TRUE(loadResults.empty());
+    if (hostReloads) {
+      const Uuid reloaded = Uuid::generate();
+      session.resetCaptureSession(reloaded, false);
+      send("captureReady", {{"generationID", reloaded.string()}});  // restores again, then paints
+      renderReady(reloaded, session.latestRequestedOutputRevision(), 2);
+      EXPECT_EQ(restored, 1);
+      EXPECT_EQ(loadResults, (std::vector<std::optional<EditorCaptureLoadError>>{std::nullopt}));
+    } else {
+      queue.advance(EditorSession::kReinitializedLoadSeconds);
+      EXPECT_EQ(restored, 0);
+      EXPECT_EQ(host.rawFallbacks, 0);
+      EXPECT_EQ(loadResults, (std::vector<std::optional<EditorCaptureLoadError>>{EditorCaptureLoadError::timedOut}));
+    }
+  }
+}
+
+TEST_F(PageReload, AnEditorReadyOfNoLoadOfOursChangesNothing) {
+  std::vector<bool> heard;
+  session.loadEditorShell(3.0, false, [&](bool ok) { heard.push_back(ok); });
+  send("editorReady", {{"shellGenerationID", Uuid::generate().string()}});  // an older load's page
+  send("editorReady", {{"shellGenerationID", 7}});                          // no text
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(host.pageReinitializations, 0);
+}
+
 using CaptureLoad = SessionTest;
 
 TEST_F(CaptureLoad, CaptureReadyWithoutNumbersSetsEverythingToZeroAndCompletes) {
-  session.completeShellLoad(true);
-  const Uuid generation = Uuid::generate();
+  readyShell();
+  const Uuid generation = beginLoad(1.5);
   sources.registerSource(generation, std::make_shared<std::vector<std::uint8_t>>(3, 1));
-  session.resetCaptureSession(generation, false);
-  session.setCaptureReadyCompletion([&](auto error) { loadResults.push_back(error); });
-  session.scheduleCaptureReadyTimeout(generation, 1.5);
   send("captureReady", {{"generationID", generation.string()}});
 
   ASSERT_EQ(loadResults.size(), 1u);
@@ -85,11 +153,9 @@ TEST_F(CaptureLoad, CaptureReadyWithoutNumbersSetsEverythingToZeroAndCompletes) 
 }
 
 TEST_F(CaptureLoad, StaleAndMalformedCaptureEventsAreDropped) {
-  session.completeShellLoad(true);
+  readyShell();
   const Uuid old = Uuid::generate();
-  const Uuid current = Uuid::generate();
-  session.resetCaptureSession(current, false);
-  session.setCaptureReadyCompletion([&](auto error) { loadResults.push_back(error); });
+  const Uuid current = beginLoad();
 
   const std::vector<std::pair<std::string, nlohmann::json>> dropped{
       {"captureReady", {{"generationID", old.string()}, {"outputRevision", 4}}},
@@ -100,6 +166,7 @@ TEST_F(CaptureLoad, StaleAndMalformedCaptureEventsAreDropped) {
       {"captureFailed", nlohmann::json::array()},
   };
   for (const auto& [name, payload] : dropped) send(name, payload);
+  session.failCaptureLoad(old, EditorCaptureLoadError::imageUnavailable);  // a caller that is late
   EXPECT_TRUE(loadResults.empty());
   EXPECT_TRUE(session.captureLoadPending());
 
@@ -109,11 +176,8 @@ TEST_F(CaptureLoad, StaleAndMalformedCaptureEventsAreDropped) {
 }
 
 TEST_F(CaptureLoad, TimeoutFailsTheLoadButATimeoutOfAnOlderGenerationDoesNothing) {
-  session.completeShellLoad(true);
-  const Uuid first = Uuid::generate();
-  session.resetCaptureSession(first, false);
-  session.setCaptureReadyCompletion([&](auto error) { loadResults.push_back(error); });
-  session.scheduleCaptureReadyTimeout(first, 5.0);
+  readyShell();
+  beginLoad(5.0);
   queue.advance(4.0);
   // A new generation starts while keeping the timer of the first one running (as a caller that
   // forgot to re-arm would); that timer must not fail the new load.
@@ -125,6 +189,100 @@ TEST_F(CaptureLoad, TimeoutFailsTheLoadButATimeoutOfAnOlderGenerationDoesNothing
   queue.advance(1.5);
   ASSERT_EQ(loadResults.size(), 1u);
   EXPECT_EQ(loadResults[0], EditorCaptureLoadError::timedOut);
+}
+
+TEST_F(CaptureLoad, EndingTheShellRouteNeedsTheActiveGeneration) {
+  const Uuid generation = startCapture();
+  send("outputChanged", {{"generationID", generation.string()}, {"documentSerial", 1}});
+  EXPECT_FALSE(session.endPageShellRoute(Uuid::generate()));  // a caller of an older generation
+  EXPECT_EQ(session.activeCaptureGenerationID(), generation);
+  EXPECT_TRUE(session.debouncePending());
+  EXPECT_TRUE(session.endPageShellRoute(generation));
+  EXPECT_FALSE(session.activeCaptureGenerationID());
+  EXPECT_FALSE(session.debouncePending());
+  send("captureReady", {{"generationID", generation.string()}});  // the old page, late
+  EXPECT_FALSE(page.pendingCount("waitForRender"));
+}
+
+using LegacyRoute = SessionTest;
+
+TEST_F(LegacyRoute, ALegacyLoadEndsWithItsDocumentsWindowLoadOrItsTimeLimit) {
+  const Uuid generation = startCapture(4, 2);
+  std::vector<std::optional<EditorCaptureLoadError>> legacy;
+  session.beginLegacyLoad(8.0, [&](auto error) { legacy.push_back(error); });
+  EXPECT_FALSE(session.shellReady());
+  EXPECT_FALSE(session.activeCaptureGenerationID());
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 0u);
+  const Uuid document = session.legacyDocumentGenerationForReload();
+  send("captureReady", {{"generationID", generation.string()}});  // the shell's last words
+  send("windowload", {{"documentGenerationID", Uuid::generate().string()}});
+  EXPECT_TRUE(legacy.empty());
+  send("windowload", {{"documentGenerationID", document.string()}});
+  EXPECT_EQ(legacy, (std::vector<std::optional<EditorCaptureLoadError>>{std::nullopt}));
+  queue.advance(10);
+  EXPECT_EQ(legacy.size(), 1u);
+
+  session.beginLegacyLoad(8.0, [&](auto error) { legacy.push_back(error); });
+  queue.advance(7.9);
+  EXPECT_EQ(legacy.size(), 1u);
+  queue.advance(0.2);
+  EXPECT_EQ(legacy.back(), EditorCaptureLoadError::timedOut);
+}
+
+TEST_F(LegacyRoute, ARebuiltDocumentCarriesTheRecognitionDocumentsIdentifierFirst) {
+  const Uuid ready = session.beginLegacyLoad(8.0, [](auto) {});
+  EXPECT_EQ(session.legacyDocumentGenerationForReload(), ready);
+  const Uuid recognition = session.beginLegacyOCRDocument();
+  EXPECT_EQ(session.legacyDocumentGenerationForReload(), recognition);
+  send("windowload", {{"documentGenerationID", recognition.string()}});
+  // Both the load and the recognition document are done: a further rebuild gets a new name.
+  const Uuid next = session.legacyDocumentGenerationForReload();
+  EXPECT_NE(next, ready);
+  EXPECT_NE(next, recognition);
+}
+
+using History = SessionTest;
+
+TEST_F(History, ADragTakesTheCurrentPairOrWaitsForOne) {
+  const Uuid generation = startCapture();
+  const auto revision = session.beginOutputRevision();
+  renderReady(generation, revision, 0);
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
+  const auto image = solidImage(8);
+  page.answerScreenshot(image);
+  ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
+  ASSERT_TRUE(session.output().authoritativeEditorOutput());
+
+  EXPECT_EQ(session.dragOutputImage(), image);
+  ASSERT_TRUE(session.output().draggedAuthoritativeOutput());
+  const auto recorded = session.dragEnded(true);
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->image, image);
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 0u);
+  EXPECT_EQ(session.output().finalizedHistoryContext(), host.context);
+  EXPECT_FALSE(session.output().draggedAuthoritativeOutput());
+
+  // A revision is asked for and not painted yet: nothing to drag.
+  session.beginOutputRevision();
+  EXPECT_FALSE(session.dragOutputImage());
+  EXPECT_EQ(notifier.bezels.back(), (std::pair<std::string, std::string>{"Rendering…", "processing"}));
+}
+
+TEST_F(History, CloseFinalizationSettlesOnThePairOfTheActiveGenerationOnly) {
+  const Uuid generation = startCapture();
+  const auto revision = session.beginOutputRevision();
+  renderReady(generation, revision, 0);
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
+  page.answerScreenshot(solidImage(8));
+  ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(3)}});
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 3u);
+  ASSERT_TRUE(session.settleHistoryOnAuthoritativeOutput());
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 0u);  // the document the image shows
+
+  ASSERT_TRUE(session.endPageShellRoute(generation));
+  EXPECT_FALSE(session.settleHistoryOnAuthoritativeOutput());
+  EXPECT_FALSE(session.cachedDocumentState());
 }
 
 using Revisions = SessionTest;
@@ -198,45 +356,184 @@ TEST_F(Revisions, AnEvaluationErrorOfAnOlderGenerationIsIgnored) {
 }
 
 TEST_F(Revisions, PruningKeepsRevisionsOfPendingBarriers) {
+  host.restore = [&](const Uuid& generation) { return session.beginRestoration(generation, savedState(0), {}); };
   const Uuid generation = startCapture();
-  const auto restoration = session.beginOutputRevision();  // 1
-  session.setPendingRestoration({generation, restoration, 0}, [] {});
-  const auto flush = session.beginOutputRevision();  // 2
-  session.setPendingDocumentFlush({generation, flush, 0}, [] {});
+  const auto restoration = session.pendingRestorationBarrier()->renderRevision;  // 1
+  session.flushDocumentState(true, [](bool) {});
+  ASSERT_TRUE(page.answer("exportDocumentState", exportedState(generation, 0)));
+  ASSERT_TRUE(session.pendingDocumentFlushBarrier());
+  const auto flush = session.pendingDocumentFlushBarrier()->renderRevision;  // 2
   for (int i = 0; i < 3; ++i) session.beginOutputRevision();  // 3..5
-  renderReady(generation, 5, 0);
+  renderReady(generation, 5, 7);
   EXPECT_TRUE(session.serialForRevision(restoration));
   EXPECT_TRUE(session.serialForRevision(flush));
   EXPECT_FALSE(session.serialForRevision(3));
   EXPECT_FALSE(session.serialForRevision(4));
   EXPECT_TRUE(session.serialForRevision(5));
-  EXPECT_EQ(session.renderContextsByRevision().count(3), 0u);
+  EXPECT_EQ(session.output().renderContextsByRevision().count(3), 0u);
 }
 
-TEST_F(Revisions, BarriersNeedAllThreeValues) {
-  const Uuid generation = startCapture();
+using Restoration = SessionTest;
+
+TEST_F(Restoration, TheLoadCompletesOnlyWhenTheRestoredDocumentIsPaintedWithAllThreeValues) {
   int restored = 0;
-  session.raiseLatestDocumentSerial(4);
-  const auto revision = session.beginOutputRevision();
-  session.setPendingRestoration({generation, revision, 4}, [&] { ++restored; });
+  host.restore = [&](const Uuid& generation) {
+    return session.beginRestoration(generation, savedState(4), [&] { ++restored; });
+  };
+  const Uuid generation = startCapture(0, 1);  // the page counted its recognised text as serial 1
+  ASSERT_TRUE(loadResults.empty());
+  // The page takes the saved document's serial, so the session does too, below what it had.
+  EXPECT_EQ(session.latestDocumentSerial(), 4u);
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 4u);
+  ASSERT_EQ(page.pendingCount("restoreDocumentState"), 1u);
+  const auto revision = session.latestRequestedOutputRevision();
+  EXPECT_EQ(*session.pendingRestorationBarrier(), (EditorRenderBarrier{generation, revision, 4}));
+
   renderReady(generation, revision, 3);  // other serial
   EXPECT_EQ(restored, 0);
-  EXPECT_TRUE(session.pendingRestorationBarrier());
+  EXPECT_TRUE(loadResults.empty());
   renderReady(generation, revision, 4);
   EXPECT_EQ(restored, 1);
+  ASSERT_EQ(loadResults.size(), 1u);
+  EXPECT_FALSE(loadResults[0]);
   EXPECT_FALSE(session.pendingRestorationBarrier());
   renderReady(generation, revision, 4);
   EXPECT_EQ(restored, 1);
+  queue.advance(5);
+  EXPECT_EQ(host.rawFallbacks, 0);
 }
 
-TEST_F(Revisions, RestorationFailedComparesGenerationAndRevisionOnly) {
+TEST_F(Restoration, StartsOnlyForTheShownGenerationWhileItsLoadIsPending) {
+  const Uuid generation = startCapture(0, 6);  // the load completed
+  EXPECT_FALSE(session.beginRestoration(generation, savedState(2), {}));
+  EXPECT_EQ(session.latestDocumentSerial(), 6u);  // a late restoration cannot lower the serial
+
+  readyShell();
+  const Uuid pending = beginLoad();
+  EXPECT_FALSE(session.beginRestoration(generation, savedState(2), {}));  // an older generation
+  EXPECT_FALSE(session.beginRestoration(pending, savedState(2), {}));     // before its "captureReady"
+  EXPECT_EQ(page.pendingCount("restoreDocumentState"), 0u);
+}
+
+TEST_F(Restoration, FailuresFallBackToTheRawCaptureOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const Uuid&, std::uint64_t)> fail;
+  };
+  const std::vector<Case> cases{
+      {"page reports a failure",
+       [this](const Uuid& g, std::uint64_t rev) {
+         send("restorationFailed", {{"generationID", g.string()}, {"outputRevision", rev + 1}});  // not ours
+         EXPECT_EQ(host.rawFallbacks, 0);
+         send("restorationFailed", {{"generationID", g.string()}, {"outputRevision", rev}});
+       }},
+      {"evaluation error",
+       [this](const Uuid&, std::uint64_t) { page.answer("restoreDocumentState", ScriptResult::failure("SyntaxError")); }},
+      {"no render within two seconds",
+       [this](const Uuid&, std::uint64_t) {
+         queue.advance(1.99);
+         EXPECT_EQ(host.rawFallbacks, 0);
+         queue.advance(0.02);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.rawFallbacks = 0;
+    host.restore = [&](const Uuid& generation) { return session.beginRestoration(generation, savedState(4), {}); };
+    const Uuid generation = startCapture();
+    c.fail(generation, session.pendingRestorationBarrier()->renderRevision);
+    EXPECT_EQ(host.rawFallbacks, 1);
+    // The raw fallback starts a new generation that keeps the load: the old page's answers are
+    // stale now.
+    session.resetCaptureSession(Uuid::generate(), true);
+    queue.advance(3);
+    page.answer("restoreDocumentState", ScriptResult::failure("late"));
+    EXPECT_EQ(host.rawFallbacks, 1);
+    EXPECT_TRUE(session.captureLoadPending());
+  }
+}
+
+using Flush = SessionTest;
+
+TEST_F(Flush, APageShowingExactlyTheExportedDocumentAnswersAtOnce) {
+  const Uuid generation = startCapture(0, 3);
+  std::vector<bool> results;
+  session.flushDocumentState(true, [&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(page.answer("exportDocumentState", exportedState(generation, 3)));
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 0u);  // no new revision
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 3u);
+  queue.advance(2);
+  EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(Flush, WaitsForThePaintOfTheExportedDocumentAndRecordsItsContext) {
   const Uuid generation = startCapture();
+  send("documentChanged", {{"generationID", generation.string()}, {"serial", 2}});
+  host.context = EditorRenderContextSnapshot{{{"crop", 1}}, {{"padding", 20}}, {}};
+  std::vector<bool> results;
+  session.flushDocumentState(true, [&](bool ok) { results.push_back(ok); });
+  ASSERT_TRUE(page.answer("exportDocumentState", exportedState(generation, 2)));
+  EXPECT_TRUE(results.empty());
+  ASSERT_EQ(page.pendingCount("waitForRender"), 1u);
+  const auto revision = session.latestRequestedOutputRevision();
+  host.context = EditorRenderContextSnapshot{{{"raw", 1}}, {}, {}};  // the editor moved on meanwhile
+  renderReady(generation, revision, 2);
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_EQ(session.output().finalizedHistoryContext()->renderSettings, (nlohmann::json{{"padding", 20}}));
+}
+
+TEST_F(Flush, AnOlderOrUnreadableDocumentFailsAndLeavesNothingForTheHistory) {
+  struct Case {
+    const char* name;
+    std::function<ScriptResult(const Uuid&)> reply;
+  };
+  const std::vector<Case> cases{
+      {"older than the cached document", [](const Uuid& g) { return exportedState(g, 4); }},
+      {"another generation", [](const Uuid&) { return exportedState(Uuid::generate(), 9); }},
+      {"evaluation error", [](const Uuid&) { return ScriptResult::failure("gone"); }},
+      {"no document", [](const Uuid& g) { return ScriptResult::success({{"generationID", g.string()}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uuid generation = startCapture();
+    send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(5)}});
+    std::vector<bool> results;
+    session.flushDocumentState(false, [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(page.answer("exportDocumentState", c.reply(generation)));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_FALSE(session.cachedDocumentState());
+    EXPECT_EQ(session.latestDocumentSerial(), 5u);
+  }
+}
+
+TEST_F(Flush, TheDeadlineFallsBackToTheAuthoritativePairOfTheGeneration) {
+  const Uuid generation = startCapture();
+  host.context = EditorRenderContextSnapshot{{{"raw", 1}}, {{"padding", 4}}, {}};
   const auto revision = session.beginOutputRevision();
-  session.setPendingRestoration({generation, revision, 4}, [] {});
-  send("restorationFailed", {{"generationID", generation.string()}, {"outputRevision", revision + 1}});
-  EXPECT_EQ(host.rawFallbacks, 0);
-  send("restorationFailed", {{"generationID", generation.string()}, {"outputRevision", revision}});
-  EXPECT_EQ(host.rawFallbacks, 1);
+  renderReady(generation, revision, 0);
+  send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
+  page.answerScreenshot(solidImage(4));
+  ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
+  ASSERT_TRUE(session.output().authoritativeEditorOutput());
+
+  std::vector<bool> results;
+  session.flushDocumentState(true, [&](bool ok) { results.push_back(ok); });
+  queue.advance(0.99);
+  EXPECT_TRUE(results.empty());
+  queue.advance(0.02);
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(session.cachedDocumentState()->documentSerial, 0u);
+  EXPECT_EQ(session.output().finalizedHistoryContext(), host.context);
+  page.answer("exportDocumentState", exportedState(generation, 0));  // too late
+  EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(Flush, WithoutAShellOrGenerationItFailsAtOnce) {
+  std::vector<bool> results;
+  session.flushDocumentState(false, [&](bool ok) { results.push_back(ok); });
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_EQ(page.pendingCount("exportDocumentState"), 0u);
 }
 
 using Authoritative = SessionTest;
@@ -248,8 +545,8 @@ TEST_F(Authoritative, ASnapshotIsTakenOnlyForAPairTheVersionCheckConfirms) {
   send("documentStateSnapshot", {{"generationID", generation.string()}, {"serial", 0}, {"state", documentState(0)}});
   page.answerScreenshot(solidImage(9));
   ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, 0, 0)));
-  EXPECT_TRUE(session.lastOutputImage());
-  EXPECT_FALSE(session.authoritativeEditorOutput());
+  EXPECT_TRUE(session.output().lastOutputImage());
+  EXPECT_FALSE(session.output().authoritativeEditorOutput());
 
   const auto revision = session.beginOutputRevision();
   renderReady(generation, revision, 0);
@@ -258,9 +555,9 @@ TEST_F(Authoritative, ASnapshotIsTakenOnlyForAPairTheVersionCheckConfirms) {
   const auto image = solidImage(10);
   page.answerScreenshot(image);
   ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, revision, 0)));
-  EXPECT_EQ(session.lastOutputImage(), image);
-  ASSERT_TRUE(session.authoritativeEditorOutput());
-  EXPECT_EQ(session.authoritativeEditorOutput()->image, image);
+  EXPECT_EQ(session.output().lastOutputImage(), image);
+  ASSERT_TRUE(session.output().authoritativeEditorOutput());
+  EXPECT_EQ(session.output().authoritativeEditorOutput()->image, image);
   EXPECT_EQ(session.readyOutputImage(), image);
   EXPECT_EQ(host.shareEnabled, true);
 }
@@ -270,8 +567,8 @@ TEST_F(Authoritative, AVersionReplyForANewerRevisionLeavesTheOutputUnchanged) {
   send("documentStateSnapshot", {{"generationID", generation.string()}, {"state", documentState(0)}});
   page.answerScreenshot(solidImage(10));
   ASSERT_TRUE(page.answer("currentDocumentVersion", version(generation, 6, 0)));
-  EXPECT_FALSE(session.lastOutputImage());
-  EXPECT_FALSE(session.authoritativeEditorOutput());
+  EXPECT_FALSE(session.output().lastOutputImage());
+  EXPECT_FALSE(session.output().authoritativeEditorOutput());
 }
 
 TEST_F(Authoritative, AStaleSnapshotIsDropped) {
@@ -280,7 +577,7 @@ TEST_F(Authoritative, AStaleSnapshotIsDropped) {
   session.beginOutputRevision();  // the page is asked for something new meanwhile
   page.answerScreenshot(solidImage(10));
   EXPECT_EQ(page.pendingCount("currentDocumentVersion"), 0u);
-  EXPECT_FALSE(session.lastOutputImage());
+  EXPECT_FALSE(session.output().lastOutputImage());
 }
 
 TEST_F(Authoritative, SelectionToolAndPointerHoldTheRefreshUntilTheyEnd) {
@@ -326,16 +623,16 @@ using Events = SessionTest;
 TEST_F(Events, SelectionAndModeRules) {
   startCapture();
   send("ANNOTATION_SELECTED", {{"id", "a1"}, {"type", "star"}});
-  EXPECT_FALSE(session.selection());
+  EXPECT_FALSE(session.pageEvents().selection());
   send("ANNOTATION_SELECTED", {{"id", "a1"}, {"type", "arrow"}, {"fontSize", 20.7}, {"arrowStyle", "left"}});
-  ASSERT_TRUE(session.selection());
-  EXPECT_EQ(session.selection()->textSize, 20);
-  EXPECT_EQ(session.selection()->arrowStyle, "left");
+  ASSERT_TRUE(session.pageEvents().selection());
+  EXPECT_EQ(session.pageEvents().selection()->textSize, 20);
+  EXPECT_EQ(session.pageEvents().selection()->arrowStyle, "left");
   send("CHANGE_MODE", "free");
-  EXPECT_TRUE(session.selection());
+  EXPECT_TRUE(session.pageEvents().selection());
   send("CHANGE_MODE", "redact");
-  EXPECT_FALSE(session.selection());
-  EXPECT_EQ(session.currentEditorMode(), "redact");
+  EXPECT_FALSE(session.pageEvents().selection());
+  EXPECT_EQ(session.pageEvents().currentEditorMode(), "redact");
   EXPECT_EQ(host.modes, (std::vector<std::string>{"free", "redact"}));
 }
 
@@ -351,10 +648,10 @@ TEST_F(Events, UnknownEventsOnlyRefreshTheTipUnlessTheMouseIsDown) {
 }
 
 TEST_F(Events, WindowLoadNeedsOneOfOurDocumentIdentifiers) {
-  const Uuid ocrDocument = Uuid::generate();
-  session.setLegacyOCRDocumentGeneration(ocrDocument);
   session.setAutoRedactEnabled(true);
-  session.beginOutputRevision();
+  const Uuid ocrDocument = session.beginLegacyOCRDocument();
+  EXPECT_EQ(session.latestRequestedOutputRevision(), 1u);
+  EXPECT_EQ(session.automaticRedaction().revision(), 1u);
   send("windowload", {{"documentGenerationID", nullptr}});
   send("windowload", {{"documentGenerationID", "garbage"}});
   send("windowload", {{"documentGenerationID", Uuid::generate().string()}});
@@ -364,7 +661,7 @@ TEST_F(Events, WindowLoadNeedsOneOfOurDocumentIdentifiers) {
   EXPECT_TRUE(page.loaded);
   EXPECT_EQ(session.latestReadyOutputRevision(), 1u);
   EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::ready);
-  EXPECT_FALSE(session.legacyOCRDocumentGenerationID());
+  EXPECT_FALSE(session.automaticRedaction().legacyOCRDocumentGenerationID());
 }
 
 using Redaction = SessionTest;
@@ -373,20 +670,46 @@ TEST_F(Redaction, StateFollowsCaptureDeliveryAndRender) {
   session.setAutoRedactEnabled(true);
   const Uuid generation = startCapture();
   EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::processing);
-  const auto revision = session.beginOutputRevision();
-  session.noteRecognizedTextDelivered(revision);
-  EXPECT_EQ(session.automaticRedactionRevision(), revision);
+  session.deliverRecognizedText(generation, [](std::uint64_t revision) {
+    return "void window.PictovaEditor.updateOCR({\"outputRevision\":" + std::to_string(revision) + "});";
+  });
+  const auto revision = session.latestRequestedOutputRevision();
+  EXPECT_EQ(session.automaticRedaction().revision(), revision);
+  ASSERT_EQ(page.pendingCount("updateOCR"), 1u);
   const auto later = session.beginOutputRevision();
   renderReady(generation, revision, 0);  // no longer the latest: not accepted
   EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::processing);
   renderReady(generation, later, 0);
   EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::ready);
-  EXPECT_FALSE(session.automaticRedactionRevision());
+  EXPECT_FALSE(session.automaticRedaction().revision());
 
-  const auto failing = session.beginOutputRevision();
-  session.noteRecognizedTextDeliveryFailed(failing, std::nullopt);
+  // A delivery whose call cannot be built fails the revision and the redaction.
+  session.deliverRecognizedText(generation, [](std::uint64_t) { return std::nullopt; });
   EXPECT_EQ(session.automaticRedactionState(), AutomaticRedactionState::failed);
-  EXPECT_EQ(session.failedOutputRevision(), failing);
+  EXPECT_EQ(session.failedOutputRevision(), session.latestRequestedOutputRevision());
+
+  // Text for a generation that is no longer shown goes nowhere.
+  const auto before = session.latestRequestedOutputRevision();
+  session.deliverRecognizedText(Uuid::generate(), [](std::uint64_t) { return std::string("x"); });
+  session.textRecognitionFailed(Uuid::generate());
+  EXPECT_EQ(session.latestRequestedOutputRevision(), before);
+}
+
+TEST_F(Redaction, AFailedUpdateFailsTheRedactionOnlyWhileItIsEnabled) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    session.setAutoRedactEnabled(enabled);
+    const Uuid generation = startCapture();
+    session.deliverRecognizedText(generation, [](std::uint64_t) { return std::string("void updateOCR();"); });
+    ExportRecorder requiring;
+    session.exportWaiters().waitForExport(true, 3.0, requiring.callback());
+    ASSERT_TRUE(page.answer("updateOCR", ScriptResult::failure("ReferenceError")));
+    EXPECT_EQ(session.failedOutputRevision(), session.latestRequestedOutputRevision());
+    EXPECT_EQ(session.automaticRedactionState(),
+              enabled ? AutomaticRedactionState::failed : AutomaticRedactionState::ready);
+    // Either way the revision is lost: the waiter hears that, not a redaction failure.
+    EXPECT_TRUE(requiring.answeredWith(EditorExportError::snapshotFailed));
+  }
 }
 
 TEST_F(Redaction, NoReadyImageWhileRedactionIsProcessing) {
@@ -397,8 +720,20 @@ TEST_F(Redaction, NoReadyImageWhileRedactionIsProcessing) {
   page.answer("currentDocumentVersion", version(generation, 0, 0));
   ASSERT_EQ(session.readyOutputImage(), image);
   session.setAutoRedactEnabled(true);
-  session.noteRecognizedTextDelivered(0);
+  session.redactionRulesChanged();
+  EXPECT_EQ(host.shareEnabled, false);
   EXPECT_FALSE(session.readyOutputImage());
+}
+
+TEST_F(Redaction, ANewGenerationMakesTheRunningRecognitionStale) {
+  const Uuid generation = startCapture();
+  const Uuid legacyRequest = session.beginTextProcessingRequest();
+  EXPECT_TRUE(session.isCurrentTextProcessingRequest(legacyRequest, std::nullopt));
+  const Uuid request = session.beginTextProcessingRequest();
+  EXPECT_FALSE(session.isCurrentTextProcessingRequest(legacyRequest, std::nullopt));
+  EXPECT_TRUE(session.isCurrentTextProcessingRequest(request, generation));
+  startCapture();
+  EXPECT_FALSE(session.isCurrentTextProcessingRequest(request, std::nullopt));
 }
 
 using SessionTearDown = SessionTest;
@@ -406,14 +741,11 @@ using SessionTearDown = SessionTest;
 TEST_F(SessionTearDown, AnswersEveryoneOnceAndDropsTheLoadCompletion) {
   std::vector<bool> shell;
   session.loadEditorShell(3.0, false, [&](bool ok) { shell.push_back(ok); });
-  const Uuid generation = Uuid::generate();
-  session.resetCaptureSession(generation, false);
-  session.setCaptureReadyCompletion([&](auto error) { loadResults.push_back(error); });
-  session.scheduleCaptureReadyTimeout(generation, 5.0);
+  const Uuid generation = beginLoad();
   sources.registerSource(generation, std::make_shared<std::vector<std::uint8_t>>(1, 0));
   const auto artifact = home.home() / "wrapped.png";
   std::ofstream(artifact) << "x";
-  session.addOwnedEditorInputArtifact(artifact);
+  session.adoptEditorInputArtifact(artifact);
   ExportRecorder a, b;
   session.exportWaiters().waitForExport(true, 3.0, a.callback());
   session.exportWaiters().waitForExport(false, 3.0, b.callback());

@@ -151,7 +151,8 @@ TEST_F(Waiters, TimeoutsNameWhatWasMissing) {
 TEST_F(Waiters, RedactionRequiredButDisabledNeverWaitsForIt) {
   session.setAutoRedactEnabled(false);
   const Uuid generation = startCapture();
-  session.noteRecognizedTextDelivered(0);  // not enabled: ready at once
+  session.textRecognitionFailed(generation);  // failed, but nobody asked for redaction
+  ASSERT_EQ(session.automaticRedactionState(), AutomaticRedactionState::failed);
   ExportRecorder recorder;
   waiters().waitForExport(true, 3.0, recorder.callback());
   page.answerScreenshot(solidImage(1));
@@ -167,7 +168,7 @@ TEST_F(Waiters, RecognitionFailureFailsRedactionWaitersOnly) {
   waiters().waitForExport(true, 3.0, requiring.callback());
   waiters().waitForExport(false, 3.0, plain.callback());
   EXPECT_EQ(page.pendingScreenshots.size(), 1u);  // only the plain waiter proceeds
-  session.noteTextRecognitionFailed();
+  session.textRecognitionFailed(std::nullopt);
   EXPECT_TRUE(requiring.answeredWith(EditorExportError::automaticRedactionFailed));
   EXPECT_TRUE(plain.results.empty());
 }

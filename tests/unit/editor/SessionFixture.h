@@ -38,8 +38,9 @@ class TestHost final : public EditorSessionHost {
       });
     }
   }
-  bool restorePendingDocumentStateIfNeeded(const Uuid&) override { return takeOverRestoration; }
+  bool restorePendingDocumentStateIfNeeded(const Uuid& generation) override { return restore && restore(generation); }
   void fallbackToRawAfterRestorationFailure() override { ++rawFallbacks; }
+  void pageReinitialized() override { ++pageReinitializations; }
   void setShareButtonEnabled(bool enabled) override { shareEnabled = enabled; }
   void setTipLabel(const std::string& text) override { tips.push_back(text); }
   void copyAndClose() override { ++copies; }
@@ -48,9 +49,11 @@ class TestHost final : public EditorSessionHost {
   EditorSession* session = nullptr;
   std::optional<EditorRenderContextSnapshot> context = EditorRenderContextSnapshot{{{"raw", nlohmann::json::object()}}, {}, {}};
   bool currentImage = true;
-  bool takeOverRestoration = false;
+  // Runs on "captureReady"; true when it took over the completion of the load.
+  std::function<bool(const Uuid&)> restore;
   int styleResends = 0;
   int rawFallbacks = 0;
+  int pageReinitializations = 0;
   int copies = 0;
   std::optional<bool> shareEnabled;
   std::vector<std::string> tips;
@@ -83,6 +86,8 @@ class SessionTest : public ::testing::Test {
 
   void send(const std::string& name, const nlohmann::json& payload) { session.onWebViewUserEvents(name, payload); }
 
+  static EditorDocumentState savedState(std::uint64_t serial) { return *EditorDocumentState::fromJSON(documentState(serial)); }
+
   static nlohmann::json documentState(std::uint64_t serial) {
     return {{"version", 1},
             {"documentSerial", serial},
@@ -92,15 +97,33 @@ class SessionTest : public ::testing::Test {
             {"annotations", nlohmann::json::array()}};
   }
 
-  // A shell that reported ready and a capture generation whose "captureReady" arrived.
-  Uuid startCapture(std::uint64_t revision = 0, std::uint64_t serial = 0) {
-    session.completeShellLoad(true);
+  // A shell load answered by the page.
+  void readyShell() {
+    if (session.shellReady()) return;
+    session.loadEditorShell(0, true);
+    send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
+    ASSERT_TRUE(session.shellReady());
+  }
+
+  // A capture load into the shell whose completion lands in loadResults.
+  Uuid beginLoad(double timeout = 5.0) {
     const Uuid generation = Uuid::generate();
-    session.resetCaptureSession(generation, false);
-    session.setCaptureReadyCompletion([this](std::optional<EditorCaptureLoadError> error) { loadResults.push_back(error); });
-    session.scheduleCaptureReadyTimeout(generation, 5.0);
+    session.beginCaptureLoad(generation, timeout,
+                             [this](std::optional<EditorCaptureLoadError> error) { loadResults.push_back(error); });
+    return generation;
+  }
+
+  // A ready shell and a capture generation whose "captureReady" arrived.
+  Uuid startCapture(std::uint64_t revision = 0, std::uint64_t serial = 0) {
+    readyShell();
+    const Uuid generation = beginLoad();
     send("captureReady", {{"generationID", generation.string()}, {"outputRevision", revision}, {"documentSerial", serial}});
     return generation;
+  }
+
+  // The page's answer to exportDocumentState() for the generation.
+  static ScriptResult exportedState(const Uuid& generation, std::uint64_t serial) {
+    return ScriptResult::success({{"generationID", generation.string()}, {"serial", serial}, {"state", documentState(serial)}});
   }
 
   void renderReady(const Uuid& generation, std::uint64_t revision, std::optional<std::uint64_t> serial) {
