@@ -2,6 +2,11 @@
 
 function(pictova_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 warns of overlapping copies inside libstdc++'s own string concatenation
+  # ("literal" + std::string&&), a known false report fixed in GCC 13 (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(PICTOVA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

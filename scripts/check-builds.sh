@@ -5,7 +5,7 @@
 # Usage: scripts/check-builds.sh [gcc|clang]... [Release|RelWithDebInfo|Debug]...
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup-deps.sh"
+"$root/scripts/setup-deps.sh" "$root/scripts/packages-clang.txt"
 compilers=()
 types=()
 for arg in "$@"; do

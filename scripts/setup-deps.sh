@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt. Safe to run again: it only
-# refreshes the package lists when they are missing or older than a day, and only installs
+# Installs the Debian packages listed in scripts/packages.txt, and in any further lists given as
+# arguments (scripts/packages-clang.txt for the Clang builds and fuzzing). Safe to run again: it
+# only refreshes the package lists when they are missing or older than a day, and only installs
 # what is not installed yet.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+mapfile -t wanted < <(cat "$here/packages.txt" "$@" | grep -vE '^\s*(#|$)')
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -35,6 +35,7 @@ PixelBuffer patterned(int width, int height, bool withAlpha) {
 
 std::vector<std::uint8_t> chunk(const char* type, const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out;
+  out.reserve(data.size() + 12);
   const auto length = static_cast<std::uint32_t>(data.size());
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
   out.insert(out.end(), type, type + 4);
