@@ -34,6 +34,18 @@ constexpr const char* kOverrideQuestion = "Do you want to override the existing 
 constexpr const char* kSavePanelTitle = "Save Screenshot";
 constexpr const char* kSaveOriginalPanelTitle = "Save Original Screenshot";
 
+// Where a file chooser starts: the folder, or the closest folder above it that exists (a save
+// folder that has gone opens its parent); none when nothing is known.
+std::optional<std::filesystem::path> startingFolder(const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  std::error_code ec;
+  for (std::filesystem::path path(folder); !path.empty(); path = path.parent_path()) {
+    if (std::filesystem::is_directory(path, ec)) return path;
+    if (path == path.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 EditorExporter::EditorExporter(Dependencies d)
@@ -180,10 +192,7 @@ void EditorExporter::saveIntoFolderFailed(EditorImage image, bool optionHeld, co
                      {kChooseFolder, kKeepEditing}, attachAlerts()};
   alerts_.runAlert(alert, guard_.wrap([this, image, optionHeld](std::optional<std::size_t> button) {
     if (button != 0u) return;  // "Keep Editing", or closed
-    FolderPanelRequest panel{kChooseFolderTitle, true, std::nullopt};
-    const std::filesystem::path current(settings_.readString("settings.save-path", ""));
-    std::error_code ec;
-    if (!current.empty() && std::filesystem::is_directory(current, ec)) panel.startingFolder = current;
+    const FolderPanelRequest panel{kChooseFolderTitle, true, startingFolder(settings_.readString("settings.save-path", ""))};
     filePanels_.runFolderPanel(panel, guard_.wrap([this, image, optionHeld](std::optional<std::filesystem::path> folder) {
       if (!folder) return;
       settings_.set("settings.save-path", folder->string());
@@ -231,10 +240,7 @@ void EditorExporter::saveAs() {
                  toString(result.error.value_or(EditorExportError::snapshotFailed)));
       return;
     }
-    SavePanelRequest panel{kSavePanelTitle, fileName_, std::nullopt};
-    const std::filesystem::path folder(settings_.readString("settings.save-path", ""));
-    std::error_code ec;
-    if (!folder.empty() && std::filesystem::is_directory(folder, ec)) panel.startingFolder = folder;
+    const SavePanelRequest panel{kSavePanelTitle, fileName_, startingFolder(settings_.readString("settings.save-path", ""))};
     filePanels_.runSavePanel(panel, guard_.wrap([this, image = result.image, optionHeld](std::optional<std::filesystem::path> chosen) {
       if (!chosen) return;
       const std::filesystem::path path = ExportFileName::withPngSuffix(*chosen);
@@ -297,10 +303,7 @@ void EditorExporter::copyOriginal() {
 void EditorExporter::saveOriginal() {
   EditorImage image = originalImage();
   if (!image) return;
-  SavePanelRequest panel{kSaveOriginalPanelTitle, fileName_, std::nullopt};
-  const std::filesystem::path folder(settings_.readString("settings.save-path", ""));
-  std::error_code ec;
-  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) panel.startingFolder = folder;
+  const SavePanelRequest panel{kSaveOriginalPanelTitle, fileName_, startingFolder(settings_.readString("settings.save-path", ""))};
   filePanels_.runSavePanel(panel, guard_.wrap([this, image](std::optional<std::filesystem::path> chosen) {
     if (!chosen) return;
     const std::filesystem::path path = ExportFileName::withPngSuffix(*chosen);
