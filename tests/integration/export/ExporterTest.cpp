@@ -327,3 +327,65 @@ TEST_F(ExporterTest, TheOriginalImageIsCopiedAndSavedUnstyled) {
 
 }  // namespace
 }  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(ExporterTest, ACopyStillUnderWayWhenTheEditorGoesIsAnsweredCancelledOnce) {
+  auto editor = std::make_unique<TestEditor>(settings_, archive_, pageFolder());
+  editor->showCapture();
+  editor->makePair();
+  std::vector<std::optional<EditorExportError>> answers;
+  editor->exporter.doCopy(true, false, [&](std::optional<EditorExportError> error) { answers.push_back(error); });
+  // The page reports its document; the image is being encoded when the editor goes.
+  editor->playPage(nullptr);
+  editor.reset();
+  runMainLoopFor(0.5);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], EditorExportError::cancelled);
+}
+
+TEST_F(ExporterTest, ADragThatEndsClosesOrBringsTheEditorBack) {
+  struct Case {
+    bool copied;
+    bool compressed;
+    bool alt;
+    const char* notice;  // empty: none
+  };
+  const Case cases[] = {
+      {true, false, false, ""},
+      {true, true, true, "bezel [compress-solid]: Compressed"},
+      {true, false, true, "bezel [no-image]: Compression Skipped"},
+      {false, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.copied ? "copied" : "refused") + (c.alt ? ", Alt" : ""));
+    auto editor = std::make_unique<TestEditor>(settings_, archive_, pageFolder());
+    editor->showCapture();
+    const EditorImage image = editor->makePair();
+    ASSERT_EQ(editor->session.dragOutputImage(), image);
+    std::filesystem::remove(archived(*editor));
+    const std::size_t noticesBefore = log_.linesContaining("ompress").size();
+    editor->exporter.dragEnded(c.copied, c.compressed, c.alt);
+    EXPECT_TRUE(settings_.readBool("first-drag-done", false));
+    EXPECT_EQ(editor->window.closed(), c.copied);
+    EXPECT_EQ(editor->session.disappeared(), c.copied);
+    const auto notices = log_.linesContaining("ompress");
+    ASSERT_EQ(notices.size(), noticesBefore + (*c.notice ? 1 : 0));
+    if (*c.notice) {
+      EXPECT_NE(notices.back().find(c.notice), std::string::npos);
+      EXPECT_EQ(notices.back().find("("), std::string::npos) << "a drag knows no byte count";
+    }
+    if (c.copied) {
+      ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(archived(*editor)); }));
+      EXPECT_EQ(bytesOf(archived(*editor)), pngOf(image));
+      EXPECT_EQ(editor->session.cachedDocumentState()->documentSerial, 0u);
+    } else {
+      runMainLoopFor(0.2);
+      EXPECT_FALSE(std::filesystem::exists(archived(*editor)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pictova::testing
