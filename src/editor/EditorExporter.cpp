@@ -50,6 +50,7 @@ std::optional<std::filesystem::path> startingFolder(const std::string& folder) {
 
 EditorExporter::EditorExporter(Dependencies d)
     : session_(d.session),
+      mainQueue_(d.session.mainQueue()),
       imageState_(d.imageState),
       settings_(d.settings),
       workers_(d.workers),
@@ -64,7 +65,7 @@ EditorExporter::EditorExporter(Dependencies d)
 
 EditorExporter::~EditorExporter() {
   guard_.invalidate();
-  copies_.abandonAll(session_.mainQueue(), EditorExportError::cancelled);
+  copies_.abandonAll(mainQueue_, EditorExportError::cancelled);
 }
 
 // File name -----------------------------------------------------------------------------------
@@ -104,6 +105,11 @@ void EditorExporter::doCopy(bool closeAfterCopy, bool allowUnredactedOnOCRFailur
   const auto id = copies_.add([completion = std::move(completion)](std::optional<EditorExportError> error) {
     if (completion) completion(error);
   });
+  if (session_.disappeared()) {
+    // The editor is closing: nothing more leaves it.
+    copies_.answer(id, EditorExportError::cancelled);
+    return;
+  }
   auto ready = guard_.wrap(
       [this, id, closeAfterCopy](EditorExportResult result) { copyImageReady(id, closeAfterCopy, std::move(result)); });
   if (closeAfterCopy) {
@@ -145,7 +151,7 @@ void EditorExporter::copyEncoded(PendingCompletions<std::optional<EditorExportEr
     closeEditor();
     showBezel(kImageCopied, "check");
     if (!settings_.readBool("text-detected-seen", false) && showDetectedTextHint_) {
-      session_.mainQueue().post(showDetectedTextHint_);
+      mainQueue_.post(showDetectedTextHint_);
     }
   }
   copies_.answer(id, std::nullopt);
@@ -161,6 +167,7 @@ void EditorExporter::failCopy(PendingCompletions<std::optional<EditorExportError
 // Save ----------------------------------------------------------------------------------------
 
 void EditorExporter::save() {
+  if (session_.disappeared()) return;
   const bool optionHeld = window_.optionKeyHeld();
   freeze();
   flush_.flushAndExport(true, guard_.wrap([this, optionHeld](EditorExportResult result) {
@@ -359,8 +366,10 @@ void EditorExporter::unfreeze() {
 
 void EditorExporter::closeEditor() {
   frozenExports_ = 0;
+  // A second export that finishes after the first closed the editor closes nothing more.
+  const bool alreadyClosing = session_.disappeared();
   session_.markDisappeared();
-  window_.closeWindow();
+  if (!alreadyClosing) window_.closeWindow();
 }
 
 void EditorExporter::showBezel(const std::string& text, const std::string& icon) { session_.notifier().showBezel(text, icon); }

@@ -19,6 +19,7 @@ class Clipboard;
 class EditorSession;
 class EditorWindowControl;
 class FilePanels;
+class MainQueue;
 class SettingsStore;
 class SoundEffect;
 class WorkerPool;
@@ -112,6 +113,7 @@ class EditorExporter {
   EditorImage originalImage() const;
 
   EditorSession& session_;
+  MainQueue& mainQueue_;
   const EditorImageState& imageState_;
   SettingsStore& settings_;
   WorkerPool& workers_;
