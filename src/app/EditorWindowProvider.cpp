@@ -65,6 +65,7 @@ std::shared_ptr<EditorController> EditorWindowProvider::takeWarmController() {
 }
 
 void EditorWindowProvider::schedulePrewarm(double delaySeconds) {
+  if (!factory_) return;  // no editor can be made: nothing to prewarm
   if (warmController_ || warmingController_ || scheduledPrewarm_.pending()) return;
   if (prewarmRetryPolicy_.consecutiveFailures >= prewarmRetryPolicy_.maximumAttempts) return;
   scheduledPrewarm_ = queue_.postAfter(delaySeconds, guard_.wrap([this] {
