@@ -24,12 +24,13 @@ using testing::waitFor;
 
 constexpr const char* kOverlayName = "Pictova selection overlay";
 
+// Files that have appeared whole: a copy is written under a hidden name first.
 std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
-    if (entry.is_regular_file()) found.push_back(entry.path());
+    if (entry.is_regular_file(ec) && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
   return found;
 }
 
