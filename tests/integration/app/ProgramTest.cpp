@@ -177,6 +177,9 @@ TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
       {{"--version"}, {{"DISPLAY", ""}}, 0},
       {{"--help"}, {{"DISPLAY", ""}}, 0},
       {{"--frobnicate"}, {}, 2},
+      // A command with bad arguments is refused by the start itself.
+      {{"open"}, {}, 2},
+      {{"edit", "--bogus"}, {}, 2},
       {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1},
       {{}, {{"DISPLAY", ":9999"}}, 1},
   };
