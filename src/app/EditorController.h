@@ -47,7 +47,8 @@ class EditorController {
   virtual bool hasWindow() const = 0;
   // The window has the keyboard focus (the current editor).
   virtual bool isActiveWindow() const = 0;
-  // Drops pending loads, waiters and page state; the window stays until closeEditor().
+  // Drops pending loads, waiters and page state, answering their completions with failure; the
+  // window stays until closeEditor(). Both may be called again; later calls do nothing.
   virtual void tearDown() = 0;
   virtual void closeEditor() = 0;
   // Runs once the window has closed, whoever closed it.
