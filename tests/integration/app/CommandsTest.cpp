@@ -237,5 +237,21 @@ TEST_F(CommandsTest, CopyRunsOneWorkflowAtATimeAndACancelEndsIt) {
   EXPECT_EQ(first.wait(), 0);
 }
 
+// A request while another capture selects is refused and releases its copy gate; quitting with
+// the overlay on screen ends the program cleanly.
+TEST_F(CommandsTest, QuitWhileSelectingEndsCleanly) {
+  Program edit({"edit"});
+  ASSERT_EQ(onOverlay("mousemove 50 50"), 0);
+  Program copy({"copy"});
+  EXPECT_EQ(copy.wait(), 0);
+  waitForLog("capture request ignored because another capture is already active");
+  waitForLog("unable to get capture artifact");
+  Program quit({"quit"});
+  EXPECT_EQ(quit.wait(), 0);
+  EXPECT_EQ(edit.wait(), 0);
+  EXPECT_TRUE(overlayGone());
+  EXPECT_FALSE(std::filesystem::exists(rawFolder));
+}
+
 }  // namespace
 }  // namespace pictova
