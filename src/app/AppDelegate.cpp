@@ -5,12 +5,17 @@
 
 #include <csignal>
 
+#include "app/AppCommands.h"
+#include "app/AppServices.h"
+#include "app/EditorWindowFactory.h"
+#include "app/EditorWindowProvider.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
+#include "ui/SystemClipboard.h"
 
 namespace pictova {
 namespace {
@@ -33,6 +38,8 @@ AppDelegate::AppDelegate() {
 AppDelegate::~AppDelegate() {
   for (unsigned source : signalSources_)
     if (source) g_source_remove(source);
+  commands_.reset();
+  services_.reset();
   g_object_unref(application_);
 }
 
@@ -42,14 +49,10 @@ void AppDelegate::onStartup(GtkApplication*, AppDelegate* self) { self->applicat
 
 void AppDelegate::onShutdown(GtkApplication*, AppDelegate* self) { self->applicationWillTerminate(); }
 
-int AppDelegate::onCommandLine(GtkApplication*, GApplicationCommandLine* commandLine, AppDelegate*) {
+int AppDelegate::onCommandLine(GtkApplication*, GApplicationCommandLine* commandLine, AppDelegate* self) {
   // The primary instance hears both its own start and every later start.
-  if (g_application_command_line_get_is_remote(commandLine)) {
-    int argc = 0;
-    g_auto(GStrv) argv = g_application_command_line_get_arguments(commandLine, &argc);
-    PLOG_INFO("Another start handed over {} argument(s)", argc > 0 ? argc - 1 : 0);
-  }
-  return 0;
+  if (!self->commands_) return 0;
+  return self->commands_->handleCommandLine(commandLine);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -57,16 +60,31 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Folders of our processes that have ended go; this process's own is made, empty.
   PrivateFolder::removeStale();
   PrivateFolder::path();
-  settings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile(), GLibMainQueue::shared(), WorkerPool::shared());
+  auto& queue = GLibMainQueue::shared();
+  auto& workers = WorkerPool::shared();
+  settings_ = std::make_unique<SettingsStore>(SettingsStore::defaultFile(), queue, workers);
   registerDefaults(*settings_);
+  EditorWindowContext context{application_, settings_.get(), &queue, &workers};
+  services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context));
+  commands_ = std::make_unique<AppCommands>(application_, *services_,
+                                            [application = application_] { g_application_quit(G_APPLICATION(application)); });
   signalSources_[0] = g_unix_signal_add(SIGTERM, quitOnSignal, application_);
   signalSources_[1] = g_unix_signal_add(SIGINT, quitOnSignal, application_);
   // A tray program keeps running with no window open.
   g_application_hold(G_APPLICATION(application_));
+  if (services_->canMakeEditors()) {
+    services_->provider().resetFailures();
+    services_->provider().schedulePrewarm(EditorWindowProvider::PREWARM_AT_LAUNCH_SECONDS);
+  }
   PLOG_INFO("Pictova is running");
 }
 
 void AppDelegate::applicationWillTerminate() {
+  // Editors, overlays and the capture go while the display is still open.
+  commands_.reset();
+  services_.reset();
+  // What we put on the clipboard stays there after we are gone, when a clipboard manager runs.
+  SystemClipboard::storeBeforeQuit();
   if (settings_) settings_->flush();
   PrivateFolder::release();
   PLOG_INFO("Pictova quits");

@@ -7,11 +7,14 @@ typedef struct _GApplicationCommandLine GApplicationCommandLine;
 
 namespace pictova {
 
+class AppCommands;
+class AppServices;
 class SettingsStore;
 
-// The tray program: one instance per session; a second start hands its arguments to the first.
-// Sets up logging, clears away private folders of ended processes, registers the settings
-// defaults and stays up.
+// The tray program: one instance per session; a later start hands its command line to the first
+// over the session bus. Sets up logging, clears away private folders of ended processes,
+// registers the settings defaults, makes the orchestration parts and the commands, prewarms an
+// editor and stays up until asked to quit.
 class AppDelegate {
  public:
   AppDelegate();
@@ -34,6 +37,8 @@ class AppDelegate {
 
   GtkApplication* application_ = nullptr;
   std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<AppServices> services_;
+  std::unique_ptr<AppCommands> commands_;
   unsigned signalSources_[2] = {0, 0};
 };
 

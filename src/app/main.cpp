@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pictova: unknown command '%s'\n", line.subcommand.c_str());
       return 2;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Command:
+      // Commands go to the running program, which this start becomes when there is none.
       break;
   }
 

@@ -13,82 +13,16 @@
 
 #include "foundation/PrivateFolder.h"
 #include "foundation/SettingsStore.h"
+#include "ProgramProcess.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The real binary started as a user would, in the test's private HOME.
-class Program {
- public:
-  explicit Program(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
-    std::vector<char*> argv;
-    std::string binary = PICTOVA_BINARY;
-    argv.push_back(binary.data());
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (auto& [name, value] : env) {
-        if (value.empty()) {
-          unsetenv(name.c_str());
-        } else {
-          setenv(name.c_str(), value.c_str(), 1);
-        }
-      }
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Exit status, or -1 when it did not end within the time.
-  int wait(double seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-  bool running() {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      return false;
-    }
-    return true;
-  }
-  void terminate() { kill(pid_, SIGTERM); }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-bool waitFor(const std::function<bool()>& condition, double seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using testing::Program;
+using testing::readFile;
+using testing::waitFor;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -243,6 +177,9 @@ TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
       {{"--version"}, {{"DISPLAY", ""}}, 0},
       {{"--help"}, {{"DISPLAY", ""}}, 0},
       {{"--frobnicate"}, {}, 2},
+      // A command with bad arguments is refused by the start itself.
+      {{"open"}, {}, 2},
+      {{"edit", "--bogus"}, {}, 2},
       {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1},
       {{}, {{"DISPLAY", ":9999"}}, 1},
   };

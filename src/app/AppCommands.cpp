@@ -1,0 +1,150 @@
+#include "app/AppCommands.h"
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/Editor.h"
+#include "app/ImageFileOpener.h"
+#include "editor/AlertPresenter.h"
+#include "foundation/Log.h"
+
+namespace pictova {
+namespace {
+
+struct ActionSpec {
+  const char* name;
+  const char* parameterType;  // nullptr: none
+};
+constexpr ActionSpec kActions[] = {
+    {"edit", nullptr}, {"edit-window", nullptr}, {"copy", nullptr},
+    {"copy-window", nullptr}, {"open", "as"},     {"quit", nullptr},
+};
+
+// Keeps the caller of "pictova open" waiting until every file has an answer (the last holder
+// lets go); the caller exits with 1 when any file was refused.
+class OpenReply {
+ public:
+  explicit OpenReply(GApplicationCommandLine* commandLine)
+      : commandLine_(G_APPLICATION_COMMAND_LINE(g_object_ref(commandLine))) {}
+  ~OpenReply() {
+    g_application_command_line_set_exit_status(commandLine_, failed_ ? 1 : 0);
+    g_object_unref(commandLine_);
+  }
+  OpenReply(const OpenReply&) = delete;
+  OpenReply& operator=(const OpenReply&) = delete;
+
+  void refused(const std::string& file, const std::string& message) {
+    failed_ = true;
+    g_application_command_line_printerr(commandLine_, "pictova open: %s: %s\n", file.c_str(), message.c_str());
+  }
+
+ private:
+  GApplicationCommandLine* commandLine_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+AppCommands::AppCommands(GtkApplication* application, AppServices& services, std::function<void()> quit)
+    : application_(application), services_(services), quit_(std::move(quit)) {
+  for (const auto& spec : kActions) {
+    GSimpleAction* action =
+        g_simple_action_new(spec.name, spec.parameterType ? G_VARIANT_TYPE(spec.parameterType) : nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(onActivate), this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+    g_object_unref(action);
+    actionNames_.push_back(spec.name);
+  }
+}
+
+AppCommands::~AppCommands() {
+  guard_.invalidate();
+  for (const char* name : actionNames_) g_action_map_remove_action(G_ACTION_MAP(application_), name);
+}
+
+void AppCommands::onActivate(GSimpleAction* action, GVariant* parameter, void* self) {
+  static_cast<AppCommands*>(self)->activate(g_action_get_name(G_ACTION(action)), parameter);
+}
+
+void AppCommands::activate(const char* name, GVariant* parameter) {
+  PLOG_INFO("Command \"{}\"", name);
+  if (std::strcmp(name, "edit") == 0 || std::strcmp(name, "edit-window") == 0) {
+    services_.editor().activate(false, std::strcmp(name, "edit-window") == 0);
+  } else if (std::strcmp(name, "copy") == 0 || std::strcmp(name, "copy-window") == 0) {
+    services_.editor().activate(true, std::strcmp(name, "copy-window") == 0);
+  } else if (std::strcmp(name, "quit") == 0) {
+    if (quit_) quit_();
+  } else if (std::strcmp(name, "open") == 0 && parameter) {
+    gsize count = 0;
+    g_autofree const gchar** paths = g_variant_get_strv(parameter, &count);
+    for (gsize i = 0; i < count; ++i) {
+      const std::string path = paths[i];
+      services_.fileOpener().openFile(path, guard_.wrap([this, path](std::optional<std::string> error) {
+        if (!error) return;
+        PLOG_WARNING("cannot open {}: {}", path, *error);
+        AlertRequest alert;
+        alert.messageText = "Error";
+        alert.informativeText = *error;
+        alert.buttons = {"OK"};
+        services_.alerts().runAlert(alert, [](std::optional<std::size_t>) {});
+      }));
+    }
+  }
+}
+
+int AppCommands::handleCommandLine(GApplicationCommandLine* commandLine) {
+  int argc = 0;
+  g_auto(GStrv) argv = g_application_command_line_get_arguments(commandLine, &argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const CommandLine line = CommandLine::parse(arguments);
+  const bool remote = g_application_command_line_get_is_remote(commandLine);
+  switch (line.action) {
+    case CommandLine::Action::Invalid:
+      g_application_command_line_printerr(commandLine, "pictova: %s (see pictova --help)\n", line.error.c_str());
+      return 2;
+    case CommandLine::Action::Command:
+      if (line.command->kind == AppCommand::Kind::open) {
+        openFromCommandLine(commandLine, line.command->files);
+        return 0;
+      }
+      if (remote) PLOG_INFO("Another start handed over the command \"{}\"", line.subcommand);
+      g_action_group_activate_action(
+          G_ACTION_GROUP(application_),
+          line.command->onlyWindow ? (std::string(line.command->actionName()) + "-window").c_str()
+                                   : line.command->actionName(),
+          nullptr);
+      return 0;
+    case CommandLine::Action::Run:
+      if (remote) PLOG_INFO("Another start handed over {} argument(s)", line.rest.size());
+      return 0;
+    case CommandLine::Action::Version:
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Subcommand:
+      // Answered by the start itself before it reaches the running program.
+      return 0;
+  }
+  return 0;
+}
+
+void AppCommands::openFromCommandLine(GApplicationCommandLine* commandLine, const std::vector<std::string>& files) {
+  auto reply = std::make_shared<OpenReply>(commandLine);
+  for (const std::string& argument : files) {
+    // Relative names are the caller's, taken from the folder it was started in.
+    GFile* file = g_application_command_line_create_file_for_arg(commandLine, argument.c_str());
+    g_autofree gchar* path = g_file_get_path(file);
+    g_object_unref(file);
+    if (!path) {
+      reply->refused(argument, "not a local file");
+      continue;
+    }
+    services_.fileOpener().openFile(path, [reply, argument](std::optional<std::string> error) {
+      if (error) reply->refused(argument, *error);
+    });
+  }
+}
+
+}  // namespace pictova

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace pictova {
+namespace {
+
+TEST(CommandLine, CommandsForTheRunningProgram) {
+  using Action = CommandLine::Action;
+  using Kind = AppCommand::Kind;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    Kind kind = Kind::edit;
+    bool onlyWindow = false;
+    std::vector<std::string> files = {};
+    std::string error = {};
+  };
+  const Case cases[] = {
+      {{"edit"}, Action::Command, Kind::edit},
+      {{"edit", "--window"}, Action::Command, Kind::edit, true},
+      {{"copy", "-w"}, Action::Command, Kind::copy, true},
+      {{"copy"}, Action::Command, Kind::copy},
+      {{"quit"}, Action::Command, Kind::quit},
+      {{"open", "a.png", "/tmp/b.jpg"}, Action::Command, Kind::open, false, {"a.png", "/tmp/b.jpg"}},
+      {{"open", "--", "-odd.png", "--"}, Action::Command, Kind::open, false, {"-odd.png", "--"}},
+      {{"open", "a.png", "--help"}, Action::Help},
+      {{"open"}, Action::Invalid, Kind::edit, false, {}, "open: no file given"},
+      {{"open", "-x"}, Action::Invalid, Kind::edit, false, {}, "open: unknown option '-x'"},
+      {{"open", ""}, Action::Invalid, Kind::edit, false, {}, "open: an empty file name"},
+      {{"edit", "--bogus"}, Action::Invalid, Kind::edit, false, {}, "edit: unexpected argument '--bogus'"},
+      {{"quit", "--window"}, Action::Invalid, Kind::edit, false, {}, "quit: unexpected argument '--window'"},
+      {{"copy", "x.png"}, Action::Invalid, Kind::edit, false, {}, "copy: unexpected argument 'x.png'"},
+      // Only the first word names a command.
+      {{"a.png", "edit"}, Action::Run},
+      {{"capture", "--window"}, Action::Subcommand},
+      {{}, Action::Run},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& argument : c.arguments) label += "'" + argument + "' ";
+    const CommandLine line = CommandLine::parse(c.arguments);
+    EXPECT_EQ(line.action, c.action) << label;
+    EXPECT_EQ(line.error, c.error) << label;
+    if (c.action != Action::Command) {
+      EXPECT_FALSE(line.command) << label;
+      continue;
+    }
+    ASSERT_TRUE(line.command) << label;
+    EXPECT_EQ(line.command->kind, c.kind) << label;
+    EXPECT_EQ(line.command->onlyWindow, c.onlyWindow) << label;
+    EXPECT_EQ(line.command->files, c.files) << label;
+  }
+}
+
+TEST(CommandLine, HelpListsEveryCommand) {
+  const std::string help = CommandLine::helpText();
+  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova quit"})
+    EXPECT_NE(help.find(usage), std::string::npos) << usage;
+}
+
+}  // namespace
+}  // namespace pictova
