@@ -33,7 +33,7 @@ class PendingCompletions {
   void abandonAll(MainQueue& queue, const Result& result) {
     auto pending = std::move(pending_);
     pending_.clear();
-    for (auto& [id, completion] : pending) queue.post([completion, result] { completion(result); });
+    for (auto& entry : pending) queue.post([completion = entry.second, result] { completion(result); });
   }
 
   std::size_t size() const { return pending_.size(); }
