@@ -50,6 +50,8 @@ class WeakGuard {
           std::apply(function, std::move(arguments));
         } else if constexpr (!std::is_same_v<G, std::nullptr_t>) {
           std::apply(ifGone, std::move(arguments));
+        } else {
+          static_cast<void>(ifGone);
         }
       });
     };

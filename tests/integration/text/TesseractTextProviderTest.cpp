@@ -334,7 +334,9 @@ TEST(TesseractTextProviderTest, MayBeReleasedByItsOwnCompletion) {
       released->done.notify_all();
     }
   };
-  auto holder = std::make_shared<Holder>(std::make_shared<TesseractTextProvider>(queue), released);
+  auto holder = std::make_shared<Holder>();
+  holder->provider = std::make_shared<TesseractTextProvider>(queue);
+  holder->released = released;
   TesseractTextProvider& provider = *holder->provider;
   auto bitmap = std::make_shared<const PixelBuffer>(renderText({{"hello"}, 20}).bitmap);
   provider.observe(bitmap, [holder = std::move(holder)](TextObservationResult result) {
