@@ -162,6 +162,9 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page is painted in software: exports are snapshots of exactly what the page paints, and
+  // without a GPU (a virtual display) blurred shadows on composited layers stall the frames.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", editorWebContext(),
                                           "user-content-manager", contentManager_, "settings", settings, nullptr));
   g_object_unref(settings);
