@@ -61,7 +61,7 @@ void EditorCaptureLoader::loadCapture(EditorCaptureLoadRequest request, Completi
   activeTrace_ = request.trace;
   if (request.trace) request.trace->recordEvent("editorLoadStarted");
   const Uuid generation = Uuid::generate();
-  d_.session.beginCaptureLoad(generation, kCaptureLoadTimeout, std::move(completion));
+  d_.session.beginCaptureLoad(generation, d_.timeouts.captureLoad, std::move(completion));
   d_.image.resolvedCropPixelRect.reset();
   d_.image.activeEditorInputSnapshot.reset();
   isRecoveringVisibleEditor_ = false;
@@ -181,7 +181,7 @@ void EditorCaptureLoader::sendLoadCapture(const Uuid& generationID) {
   if (activeTrace_) activeTrace_->recordEvent("imageTransportReady");
   d_.session.page().markPageNotLoaded();
   d_.session.page().discardCachedScreenshot();
-  d_.session.scheduleCaptureReadyTimeout(generationID, kLoadCaptureSentTimeout);
+  d_.session.scheduleCaptureReadyTimeout(generationID, d_.timeouts.loadCaptureSent);
   d_.session.page().evaluateJavaScript(script, guard_.wrap([this, generationID](ScriptResult result) {
     if (!result.failed() || d_.session.activeCaptureGenerationID() != generationID) return;
     PLOG_ERROR("loadCapture failed in the page: {}", *result.error);
@@ -203,7 +203,7 @@ void EditorCaptureLoader::loadLegacy(const std::filesystem::path& file, Completi
   }
   PLOG_DEBUG("editor image decode elapsed: {}", elapsedSince(started));
   activeTrace_.reset();
-  d_.session.beginLegacyLoad(kLegacyLoadTimeout,
+  d_.session.beginLegacyLoad(d_.timeouts.legacyLoad,
                              [this, alive = guard_.token(), completion = std::move(completion)](
                                  std::optional<EditorCaptureLoadError> error) {
                                if (!WeakGuard::isAlive(alive)) return;
@@ -261,7 +261,7 @@ void EditorCaptureLoader::startGeneration(Completion done) {
     return;
   }
   const Uuid generation = Uuid::generate();
-  d_.session.beginCaptureLoad(generation, kCaptureLoadTimeout, std::move(done));
+  d_.session.beginCaptureLoad(generation, d_.timeouts.captureLoad, std::move(done));
   prepareSettingsAndSize();
   startImageTransport(generation);
 }
@@ -326,7 +326,7 @@ void EditorCaptureLoader::recoverVisibleEditor(EditorCaptureLoadError after,
   d_.captureImageSources.removeAllSources();
   if (!d_.session.page().isPageLoaded()) d_.session.page().cancelPendingScreenshots();
 
-  d_.session.loadEditorShell(kShellReloadTimeout, false, guard_.wrap([this, output, completion](bool ready) {
+  d_.session.loadEditorShell(d_.timeouts.shellReload, false, guard_.wrap([this, output, completion](bool ready) {
     if (!ready) {
       finishVisibleEditorRecovery(completion);
       return;
@@ -368,7 +368,7 @@ void EditorCaptureLoader::finishVisibleEditorRecovery(std::function<void()> comp
     fail(EditorCaptureLoadError::imageEncodingFailed);
     return;
   }
-  d_.session.beginLegacyLoad(kLegacyLoadTimeout, guard_.wrap([this, fail, completion](
+  d_.session.beginLegacyLoad(d_.timeouts.legacyLoad, guard_.wrap([this, fail, completion](
                                                                  std::optional<EditorCaptureLoadError> error) {
     if (error) {
       fail(*error);
@@ -406,7 +406,7 @@ void EditorCaptureLoader::webContentTerminated() {
   if (d_.session.disappeared()) return;
   // An editor not on screen keeps a working page for its next image.
   d_.captureImageSources.removeAllSources();
-  d_.session.loadEditorShell(kShellReloadTimeout, false, [](bool ready) {
+  d_.session.loadEditorShell(d_.timeouts.shellReload, false, [](bool ready) {
     if (!ready) PLOG_ERROR("the editor page shell did not come back after its web process ended");
   });
 }
@@ -426,7 +426,7 @@ void EditorCaptureLoader::fallbackToRawAfterRestorationFailure() {
   useOriginalImage();
   const Uuid generation = Uuid::generate();
   d_.session.resetCaptureSession(generation, /*rawFallback=*/true);
-  d_.session.scheduleCaptureReadyTimeout(generation, kCaptureLoadTimeout);
+  d_.session.scheduleCaptureReadyTimeout(generation, d_.timeouts.captureLoad);
   prepareSettingsAndSize();
   startImageTransport(generation);
 }
@@ -435,7 +435,7 @@ void EditorCaptureLoader::pageReinitialized() {
   if (!d_.image.currentImage || !d_.session.shellReady()) return;
   const Uuid generation = Uuid::generate();
   d_.session.resetCaptureSession(generation, false);
-  if (d_.session.captureLoadPending()) d_.session.scheduleCaptureReadyTimeout(generation, kCaptureLoadTimeout);
+  if (d_.session.captureLoadPending()) d_.session.scheduleCaptureReadyTimeout(generation, d_.timeouts.captureLoad);
   prepareSettingsAndSize();
   startImageTransport(generation);
 }

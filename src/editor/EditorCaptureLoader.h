@@ -43,6 +43,14 @@ class EditorCaptureLoaderHost {
   virtual void processLegacyText(std::function<void()> done) = 0;
 };
 
+// How long each step of a load may take before it counts as failed, in seconds.
+struct EditorLoadTimeouts {
+  double captureLoad = 5.0;      // a capture load, a page re-initialisation, a recovery's load
+  double loadCaptureSent = 1.5;  // from loadCapture sent to the page's "captureReady"
+  double shellReload = 3.0;      // the page shell loaded again during a recovery
+  double legacyLoad = 8.0;       // a legacy document, also in a recovery
+};
+
 // A capture to load: its file, the prepared image when preparation already ran, its trace.
 struct EditorCaptureLoadRequest {
   std::filesystem::path file;
@@ -58,10 +66,6 @@ class EditorCaptureLoader {
  public:
   using Completion = std::function<void(std::optional<EditorCaptureLoadError>)>;
 
-  static constexpr double kCaptureLoadTimeout = 5.0;
-  static constexpr double kLoadCaptureSentTimeout = 1.5;
-  static constexpr double kShellReloadTimeout = 3.0;
-  static constexpr double kLegacyLoadTimeout = 8.0;
   static constexpr const char* kRecoveryFailedText = "Unable to refresh the editor. Please capture again.";
 
   struct Dependencies {
@@ -76,6 +80,7 @@ class EditorCaptureLoader {
     EditorStyleRefresh& styleRefresh;
     EditorNotifier& notifier;
     EditorCaptureLoaderHost& host;
+    EditorLoadTimeouts timeouts{};
   };
 
   explicit EditorCaptureLoader(Dependencies dependencies);

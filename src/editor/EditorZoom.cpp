@@ -6,9 +6,9 @@
 namespace pictova {
 
 std::string EditorZoom::title(double magnification) {
-  // Whole percent of a magnification reached in steps of 0.1: 0.7 + 0.1 is 0.7999999999999999 in
-  // binary and must read 80%, so the percentage is rounded to a millionth before its integer part
-  // is taken.
+  // Whole percent of a magnification reached in steps of 0.1: 0.35 + 0.1 is 0.44999999999999996
+  // in binary and must read 45%, so the percentage is rounded to a millionth before its integer
+  // part is taken.
   const double percent = std::round(magnification * 100 * 1e6) / 1e6;
   return std::to_string(static_cast<long long>(std::floor(percent))) + "%";
 }

@@ -53,7 +53,8 @@ void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewContr
       }});
   loader_ = std::make_unique<EditorCaptureLoader>(EditorCaptureLoader::Dependencies{
       d_.mainQueue, d_.workers, *session_, webView_->captureImageSchemeHandler(), image_, *renderSettings_,
-      d_.settings, *sizing_, *styleRefresh_, d_.notifier, static_cast<EditorCaptureLoaderHost&>(*this)});
+      d_.settings, *sizing_, *styleRefresh_, d_.notifier, static_cast<EditorCaptureLoaderHost&>(*this),
+      d_.loadTimeouts});
 
   canvas_->setBackgroundDoubleClickHandler(guard_.wrap([this] { copyAndClose(); }));
   canvas_->setVisibleAreaChangedHandler(guard_.wrap([this] { visibleAreaChanged(); }));

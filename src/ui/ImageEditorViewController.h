@@ -61,6 +61,7 @@ class ImageEditorViewController final : public EditorSessionHost,
     SoundEffect* sounds = nullptr;
     // Folder of the editor page files (viewer.html and its scripts).
     std::filesystem::path resourceDirectory;
+    EditorLoadTimeouts loadTimeouts{};
   };
   using LoadCompletion = EditorCaptureLoader::Completion;
   using ExportHandler = std::function<void(EditorExportCommand)>;

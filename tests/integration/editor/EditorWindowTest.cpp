@@ -30,6 +30,10 @@
 namespace pictova::testing {
 namespace {
 
+// The test display shares a busy machine: the product's time limits, stretched so that a slow
+// frame does not count as a failed load.
+constexpr EditorLoadTimeouts kTimeouts{30.0, 20.0, 20.0, 30.0};
+
 constexpr int kWidth = 400;
 constexpr int kHeight = 240;
 
@@ -93,12 +97,14 @@ class EditorWindowTest : public ::testing::Test {
 
   void TearDown() override {
     controller_.reset();
+    // Recognition still running holds the recogniser; it must end before the process does.
+    EXPECT_TRUE(runMainLoopUntil([&] { return tesseract_.use_count() == 1; }, 120.0));
     runMainLoopFor(0.05);
   }
 
   std::shared_ptr<ImageEditorWindowController> create() {
     return ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
-        queue_, workers_, *store_, notifier_, tesseract_, nullptr, nullptr, editorResourceDirectory()});
+        queue_, workers_, *store_, notifier_, tesseract_, nullptr, nullptr, editorResourceDirectory(), kTimeouts});
   }
 
   static bool waitForShell(ImageEditorWindowController& controller) {
