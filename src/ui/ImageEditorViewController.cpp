@@ -210,6 +210,7 @@ void ImageEditorViewController::setCanvasSize(double width, double height) {
 
 std::optional<DesktopRect> ImageEditorViewController::windowFrame() const {
   if (!window_) return std::nullopt;
+  if (placement_.frame) return placement_.frame();
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window_, &x, &y);
   gtk_window_get_size(window_, &width, &height);
@@ -218,6 +219,10 @@ std::optional<DesktopRect> ImageEditorViewController::windowFrame() const {
 
 void ImageEditorViewController::setWindowFrame(const DesktopRect& frame) {
   if (!window_) return;
+  if (placement_.setFrame) {
+    placement_.setFrame(frame);
+    return;
+  }
   gtk_window_resize(window_, std::max(1, int(std::lround(frame.width))), std::max(1, int(std::lround(frame.height))));
   gtk_window_move(window_, int(std::lround(frame.x)), int(std::lround(frame.y)));
 }

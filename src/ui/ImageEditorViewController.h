@@ -77,6 +77,13 @@ class ImageEditorViewController final : public EditorSessionHost,
   GtkWidget* widget() const;
   // The window the editor lives in (none: detached); its frame is sized and placed by the editor.
   void attachWindow(GtkWindow* window);
+  // How the window's frame is read and set, when the window does it itself (a window kept off
+  // screen while invisible reports and keeps the place it will be shown at).
+  struct WindowPlacement {
+    std::function<std::optional<DesktopRect>()> frame;
+    std::function<void(const DesktopRect&)> setFrame;
+  };
+  void setWindowPlacement(WindowPlacement placement) { placement_ = std::move(placement); }
   // Whether the window is shown to the user (mapped and not transparent).
   void setPresentedVisibly(bool visible) { presentedVisibly_ = visible; }
 
@@ -214,6 +221,7 @@ class ImageEditorViewController final : public EditorSessionHost,
   std::unique_ptr<EditorTextProcessor> textProcessor_;
 
   GtkWindow* window_ = nullptr;
+  WindowPlacement placement_;
   bool presentedVisibly_ = false;
   bool fitFollowsWindow_ = false;  // the last zoom was a fit and follows the window's size
   std::optional<Uuid> textRecognitionStartedFor_;

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "foundation/Log.h"
 #include "ui/GObjectPtr.h"
 
@@ -119,6 +122,27 @@ void ImageEditorWindowController::build() {
   viewController_->setZoomTitleHandler([self](const std::string& title) {
     if (auto* c = self.get(); c && c->zoomButton_) gtk_button_set_label(GTK_BUTTON(c->zoomButton_), title.c_str());
   });
+  viewController_->setWindowPlacement(ImageEditorViewController::WindowPlacement{
+      [self]() -> std::optional<DesktopRect> {
+        auto* c = self.get();
+        if (!c || !c->window_) return std::nullopt;
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(c->window_, &x, &y);
+        gtk_window_get_size(c->window_, &width, &height);
+        if (c->placedOffScreenFrom_) std::tie(x, y) = *c->placedOffScreenFrom_;
+        return DesktopRect{double(x), double(y), double(width), double(height)};
+      },
+      [self](const DesktopRect& frame) {
+        auto* c = self.get();
+        if (!c || !c->window_) return;
+        const int x = static_cast<int>(std::lround(frame.x));
+        const int y = static_cast<int>(std::lround(frame.y));
+        gtk_window_resize(c->window_, std::max(1, static_cast<int>(std::lround(frame.width))),
+                          std::max(1, static_cast<int>(std::lround(frame.height))));
+        // A window kept out of sight goes there when it is shown.
+        if (c->placedOffScreenFrom_) c->placedOffScreenFrom_ = std::make_pair(x, y);
+        else gtk_window_move(c->window_, x, y);
+      }});
   viewController_->setCloseRequestHandler([self] {
     if (auto* c = self.get()) c->requestClose();
   });
@@ -193,6 +217,9 @@ void ImageEditorWindowController::setInputEnabled(bool enabled) {
 void ImageEditorWindowController::present() {
   if (!window_) return;
   if (placedOffScreenFrom_) {
+    // Managed by the window manager again, at the place the load chose.
+    gtk_widget_hide(GTK_WIDGET(window_));
+    gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(window_)), FALSE);
     gtk_window_move(window_, placedOffScreenFrom_->first, placedOffScreenFrom_->second);
     placedOffScreenFrom_.reset();
   }
@@ -222,12 +249,15 @@ void ImageEditorWindowController::presentInvisibly() {
   setInputEnabled(false);
   GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
   if (screen && !gdk_screen_is_composited(screen) && !placedOffScreenFrom_) {
-    // Without a compositor a transparent window is drawn opaque: keep it out of sight instead.
+    // Without a compositor a transparent window is drawn opaque: keep it out of sight instead,
+    // outside the window manager's care (which would pull it back onto the screen).
     int x = 0, y = 0, width = 0, height = 0;
     gtk_window_get_position(window_, &x, &y);
     gtk_window_get_size(window_, &width, &height);
     placedOffScreenFrom_ = std::make_pair(x, y);
-    gtk_window_move(window_, -(width + 200), -(height + 200));
+    if (gtk_widget_get_mapped(GTK_WIDGET(window_))) gtk_widget_hide(GTK_WIDGET(window_));
+    gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(window_)), TRUE);
+    gtk_window_move(window_, -(width + kOffScreenMargin), -(height + kOffScreenMargin));
   }
   gtk_widget_show(GTK_WIDGET(window_));
 }

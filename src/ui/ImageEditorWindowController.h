@@ -27,6 +27,8 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
 
   static constexpr int kInitialWidth = 1200;
   static constexpr int kInitialHeight = 600;
+  // How far outside the screen an invisible window waits where nothing can draw it transparent.
+  static constexpr int kOffScreenMargin = 200;
 
   static std::shared_ptr<ImageEditorWindowController> create(Dependencies dependencies);
   ~ImageEditorWindowController();

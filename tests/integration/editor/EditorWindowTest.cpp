@@ -209,8 +209,13 @@ TEST_F(EditorWindowTest, ACaptureShowsOnItsBackgroundAndItsSnapshotIsTheCanvasWi
                                                  static_cast<int>(expected.size.bgWidth),
                                                  static_cast<int>(expected.size.bgHeight));
   ASSERT_TRUE(screen);
+  // PICTOVA_KEEP_SCREEN=FILE keeps the whole screen as it was, to look at.
   if (const char* keep = std::getenv("PICTOVA_KEEP_SCREEN")) {
-    gdk_pixbuf_save(screen, keep, "png", nullptr, nullptr);
+    GdkPixbuf* whole = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (whole) {
+      gdk_pixbuf_save(whole, keep, "png", nullptr, nullptr);
+      g_object_unref(whole);
+    }
   }
   auto onScreen = PixelBuffer::create(gdk_pixbuf_get_width(screen), gdk_pixbuf_get_height(screen));
   ASSERT_TRUE(onScreen);
@@ -303,8 +308,6 @@ TEST_F(EditorWindowTest, ALargeCaptureIsFittedIntoItsWindow) {
   capture_ = writeCapture(home_.home() / "large.png", 2600, 1600);
   ASSERT_FALSE(loadCapture(*controller_));
   auto& view = controller_->viewController();
-  controller_->present();
-  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
   runMainLoopFor(0.5);
   // The window grew to the largest the canvas asks for, and the canvas shrank to fit it.
   int windowWidth = 0, windowHeight = 0;
@@ -418,6 +421,50 @@ TEST_F(EditorWindowTest, AnInvisibleEditorIsMappedTransparentAndTakesNoFocus) {
   EXPECT_FALSE(controller_->isInvisible());
   EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(window), 1.0);
   EXPECT_TRUE(gtk_window_get_accept_focus(GTK_WINDOW(window)));
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+// Where the window is on the screen now, as the X server has it.
+GdkRectangle frameOnScreen(GtkWindow* window) {
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &frame);
+  return frame;
+}
+
+TEST_F(EditorWindowTest, AnEditorLoadedOutOfSightIsShownWhereItsLoadPlacedIt) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  GtkWindow* window = controller_->window();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+  runMainLoopFor(0.3);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+  const int screenWidth = gdk_window_get_width(gdk_get_default_root_window());
+  const int screenHeight = gdk_window_get_height(gdk_get_default_root_window());
+  if (!gdk_screen_is_composited(screen)) {
+    // Drawn opaque without a compositor: it must stay where nobody sees it.
+    const GdkRectangle hidden = frameOnScreen(window);
+    EXPECT_TRUE(hidden.x + hidden.width <= 0 || hidden.y + hidden.height <= 0 || hidden.x >= screenWidth ||
+                hidden.y >= screenHeight)
+        << "an invisible editor at " << hidden.x << "," << hidden.y;
+  }
+  controller_->present();
+  // The load asked for 1200 x 615 centred on the monitor, 80 points above the middle.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const int expectedX = (screenWidth - width) / 2;
+  const int expectedY = (screenHeight - height) / 2 - 80;
+  EXPECT_TRUE(runMainLoopUntil(
+      [&] {
+        const GdkRectangle shown = frameOnScreen(window);
+        return std::abs(shown.x - expectedX) <= 16 && std::abs(shown.y - expectedY) <= 40;
+      },
+      5.0))
+      << "shown at " << frameOnScreen(window).x << "," << frameOnScreen(window).y << ", expected about " << expectedX
+      << "," << expectedY;
 }
 
 }  // namespace
