@@ -99,6 +99,7 @@ void EditorCaptureLoader::applyPrepared(const std::filesystem::path& file, const
 
 void EditorCaptureLoader::prepareSettingsAndSize() {
   d_.settings.readControls(d_.store, d_.image);
+  d_.session.setAutoRedactEnabled(d_.settings.autoRedactEnabled);
   d_.sizing.updateForLoad(d_.settings, d_.image);
 }
 

@@ -93,11 +93,10 @@ void ImageEditorViewController::addShellReadyCallback(std::function<void(bool)> 
 void ImageEditorViewController::prepareForNewImage() {
   const auto outcome = preparation_->prepareForNewImage();
   PLOG_DEBUG("editor prepared with preset {}", outcome.presetName);
-  if (outcome.balanceChanged && image_.originalImage) {
-    computeCurrentImage(image_, guard_.wrap([this] { loader_->initCurrentImage({}); }));
-    return;
-  }
-  refresh(true);
+  // The image that follows is derived and styled with these settings; the page is not touched
+  // before it arrives.
+  renderSettings_->readControls(d_.settings, image_);
+  session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
 }
 
 void ImageEditorViewController::loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion) {

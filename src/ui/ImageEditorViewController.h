@@ -117,7 +117,7 @@ class ImageEditorViewController final : public EditorSessionHost,
 
   // Export commands, carried out by the handler the owner sets.
   void copyImage();
-  void copyAndClose();
+  void copyAndClose() override;  // also the page's double-click on its background
   void save();
   void saveAs();
   void copyOriginal();

@@ -14,12 +14,15 @@
 #include "editor/EditorNotifier.h"
 #include "editor/EditorRenderSettings.h"
 #include "editor/EditorSession.h"
+#include "editor/EditorTextProcessor.h"
 #include "foundation/AppVersion.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
+#include "image/ImageEncoders.h"
 #include "image/PreparedCaptureImage.h"
+#include "RenderedText.h"
 #include "style/ImageSize.h"
 #include "support/TestEnvironment.h"
 #include "text/TesseractTextProvider.h"
@@ -465,6 +468,119 @@ TEST_F(EditorWindowTest, AnEditorLoadedOutOfSightIsShownWhereItsLoadPlacedIt) {
       5.0))
       << "shown at " << frameOnScreen(window).x << "," << frameOnScreen(window).y << ", expected about " << expectedX
       << "," << expectedY;
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+// Where a point of a widget is on the screen.
+std::pair<int, int> onScreen(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int wx = 0, wy = 0;
+  gtk_widget_translate_coordinates(widget, top, x, y, &wx, &wy);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  return {ox + wx, oy + wy};
+}
+
+bool doubleClickAt(std::pair<int, int> point) {
+  const std::string command = "xdotool mousemove " + std::to_string(point.first) + " " + std::to_string(point.second) +
+                              " click --repeat 2 --delay 80 1";
+  gint status = -1;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) && status == 0;
+}
+
+TEST_F(EditorWindowTest, ADoubleClickOnTheBackgroundCopiesAndCloses) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  std::vector<EditorExportCommand> exports;
+  view.setExportHandler([&](EditorExportCommand command) { exports.push_back(command); });
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  runMainLoopFor(0.5);
+
+  // In the page's padding: the page reports it.
+  ASSERT_TRUE(doubleClickAt(onScreen(view.webView().widget(), 12, 12)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 1; }, 5.0));
+  EXPECT_EQ(exports[0], EditorExportCommand::copyAndClose);
+
+  // Beside the page, in the window's canvas area.
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(view.webView().widget(), view.widget(), 0, 0, &x, &y));
+  ASSERT_GT(x, 20) << "the page is centred with room beside it";
+  ASSERT_TRUE(doubleClickAt(onScreen(view.widget(), x / 2, 20)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 2; }, 5.0));
+  EXPECT_EQ(exports[1], EditorExportCommand::copyAndClose);
+}
+
+TEST_F(EditorWindowTest, TextRecognisedInAShownCaptureReachesThePage) {
+  TextPicture picture;
+  picture.lines = {"Please write to jane.doe@example.com before noon"};
+  picture.fontPixels = 22;
+  picture.width = 700;
+  const RenderedText text = renderText(picture, {"jane.doe@example.com"});
+  const auto png = encodeInterlacedPNG(text.bitmap);
+  ASSERT_TRUE(png);
+  capture_ = home_.home() / "text.png";
+  std::ofstream(capture_, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  store_->set("settings.auto-redact", true);
+  store_->set("settings.auto-redact.emails", true);
+
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  EXPECT_FALSE(view.textProcessor().textProcessed()) << "recognition waits until the editor is shown";
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.session().automaticRedactionState() == AutomaticRedactionState::ready; },
+                               120.0));
+  ASSERT_EQ(view.textProcessor().redactRects().size(), 1u);
+  // The page covers the address with a redaction box.
+  std::optional<ScriptResult> state;
+  view.webView().evaluateJavaScript("window.PictovaEditor.exportDocumentState()", [&](ScriptResult r) { state = r; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return state.has_value(); }));
+  ASSERT_FALSE(state->failed());
+  const auto& annotations = state->value["state"]["annotations"];
+  ASSERT_EQ(annotations.size(), 1u) << state->value.dump();
+  EXPECT_EQ(annotations[0]["type"], "redact");
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(EditorWindowTest, ARefreshRestylesThePageOnBothRoutes) {
+  struct Route {
+    const char* name;
+    bool legacy;
+    double padding;
+  };
+  for (const Route route : {Route{"page shell", false, 40}, Route{"legacy document", true, 64}}) {
+    SCOPED_TRACE(route.name);
+    auto controller = create();
+    ASSERT_TRUE(waitForShell(*controller));
+    ASSERT_FALSE(route.legacy ? loadLegacy(*controller) : loadCapture(*controller));
+    auto& view = controller->viewController();
+    const auto before = layout(view);
+    store_->set("settings.padding", route.padding);
+    view.refresh(false);
+    EXPECT_EQ(view.renderSettings().properties.paddingValue, route.padding);
+    if (!route.legacy) {
+      // The new style is a new revision, confirmed by the page.
+      ASSERT_TRUE(runMainLoopUntil([&] {
+        return view.session().latestReadyOutputRevision() == view.session().latestRequestedOutputRevision();
+      }));
+    }
+    const auto after = layout(view);
+    EXPECT_NE(after.size.bgWidth, before.size.bgWidth);
+    EXPECT_EQ(view.webView().canvasWidth(), static_cast<int>(after.size.bgWidth));
+    expectExactCanvas(view, "after the refresh");
+    controller.reset();
+    store_->set("settings.padding", 100.0);
+  }
 }
 
 }  // namespace

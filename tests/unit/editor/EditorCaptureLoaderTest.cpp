@@ -183,7 +183,10 @@ TEST_F(EditorCaptureLoaderTest, AnUnchangedCaptureIsServedAsItsOwnFileAndShownOn
   around.text.all = {{5, 6, 7, 8}};
   store.set("settings.auto-redact", false);
   const auto file = writePng(home.home() / "a.png", 120, 80, false);
-  loader.loadCapture(request(file), record);
+  auto r = request(file);
+  ASSERT_TRUE(r.prepared->originalPNGData);
+  const auto* preparedBytes = r.prepared->originalPNGData->get();
+  loader.loadCapture(r, record);
   EXPECT_EQ(around.textCleared, 1);
   const auto payload = lastLoadCapture();
   ASSERT_TRUE(payload.is_object());
@@ -202,6 +205,7 @@ TEST_F(EditorCaptureLoaderTest, AnUnchangedCaptureIsServedAsItsOwnFileAndShownOn
   const auto served = sources.lookup(EditorPageScripts::captureImageURL(generation));
   ASSERT_TRUE(served);
   EXPECT_EQ(*served, fileBytes(file));
+  EXPECT_EQ(served.get(), preparedBytes) << "the bytes read by the preparation, not a copy";
   EXPECT_FALSE(page.loaded) << "snapshots wait for the capture";
   EXPECT_TRUE(results.empty());
 
@@ -310,6 +314,20 @@ TEST_F(EditorCaptureLoaderTest, AnEditorOutOfSightOnlyGetsItsShellBack) {
   send("editorReady", {{"shellGenerationID", page.shellLoads.back().second}});
   EXPECT_TRUE(session.shellReady());
   EXPECT_EQ(page.scripts.size(), scripts) << "nothing is loaded into it";
+}
+
+TEST_F(EditorCaptureLoaderTest, APageThatStartedAgainByItselfGetsTheCaptureBackUnderANewGeneration) {
+  readyShell();
+  loader.loadCapture(request(writePng(home.home() / "a.png", 60, 40, false)), record);
+  captureReady(lastLoadCapture());
+  const Uuid before = *session.activeCaptureGenerationID();
+  // "editorReady" with no shell load of ours in progress: the page reloaded under us.
+  send("editorReady", {{"shellGenerationID", Uuid::generate().string()}});
+  const auto payload = lastLoadCapture();
+  EXPECT_NE(payload["generationID"], before.string());
+  EXPECT_EQ(session.activeCaptureGenerationID()->string(), payload["generationID"]);
+  EXPECT_TRUE(sources.lookup(payload["imageURL"]));
+  EXPECT_EQ(results.size(), 1u) << "the finished load is not answered again";
 }
 
 TEST_F(EditorCaptureLoaderTest, TheLegacyRouteBuildsADocumentFromTheFileAndFailsOnANonImage) {
