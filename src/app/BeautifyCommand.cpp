@@ -1,5 +1,6 @@
 #include "app/BeautifyCommand.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -110,6 +111,16 @@ int runBeautifyCommand(int argc, char** argv) {
   if (toStandardOutput && isatty(STDOUT_FILENO)) {
     return complain(BEAUTIFY_EXIT_USAGE, "refusing to write a picture to a terminal; redirect standard output");
   }
+  // The picture alone goes to standard output: whatever else this process or the web process it
+  // starts writes there goes to standard error instead.
+  int pictureOutput = STDOUT_FILENO;
+  if (toStandardOutput) {
+    std::fflush(stdout);
+    pictureOutput = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (pictureOutput < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      return complain(BEAUTIFY_EXIT_FAILED, std::string("cannot set standard output aside: ") + std::strerror(errno));
+    }
+  }
   if (!toStandardOutput) {
     std::error_code ec;
     const auto folder = std::filesystem::absolute(options->output, ec).parent_path();
@@ -147,7 +158,7 @@ int runBeautifyCommand(int argc, char** argv) {
     }
 
     // A display: the user's, or a private one big enough for the canvas.
-    std::optional<PrivateXServer> server;
+    std::unique_ptr<PrivateXServer> server;
     if (!PrivateXServer::displayReachable()) {
       PrivateXServer::Screen screen;
       screen.width = std::max(kMinScreenWidth, static_cast<int>(std::ceil(plan.canvasWidth)) + kScreenMargin);
@@ -186,7 +197,7 @@ int runBeautifyCommand(int argc, char** argv) {
     if (!result.error.empty()) {
       complain(BEAUTIFY_EXIT_FAILED, result.error);
     } else if (toStandardOutput) {
-      if (writeToStandardOutput(result.bytes, &error)) status = BEAUTIFY_EXIT_WRITTEN;
+      if (writeToDescriptor(pictureOutput, result.bytes, &error)) status = BEAUTIFY_EXIT_WRITTEN;
       else complain(BEAUTIFY_EXIT_FAILED, error);
     } else if (writeOutputFile(options->output, result.bytes, &error)) {
       status = BEAUTIFY_EXIT_WRITTEN;

@@ -60,8 +60,8 @@ bool writeOutputFile(const std::filesystem::path& target, const std::vector<std:
   return true;
 }
 
-bool writeToStandardOutput(const std::vector<std::uint8_t>& bytes, std::string* error) {
-  if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+bool writeToDescriptor(int fd, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  if (!writeAll(fd, bytes.data(), bytes.size())) {
     *error = std::string("cannot write to standard output: ") + std::strerror(errno);
     return false;
   }

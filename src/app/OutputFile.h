@@ -13,7 +13,7 @@ namespace pictova {
 // one line. The file gets the permissions of a new file of the user.
 bool writeOutputFile(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes, std::string* error);
 
-// Writes bytes to standard output, whole.
-bool writeToStandardOutput(const std::vector<std::uint8_t>& bytes, std::string* error);
+// Writes bytes whole to an open descriptor (standard output, say).
+bool writeToDescriptor(int fd, const std::vector<std::uint8_t>& bytes, std::string* error);
 
 }  // namespace pictova

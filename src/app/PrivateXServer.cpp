@@ -40,16 +40,16 @@ bool PrivateXServer::displayReachable() {
   return true;
 }
 
-std::optional<PrivateXServer> PrivateXServer::start(Screen screen, std::string* error) {
+std::unique_ptr<PrivateXServer> PrivateXServer::start(Screen screen, std::string* error) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     *error = std::string("cannot make a pipe for the X server: ") + std::strerror(errno);
-    return std::nullopt;
+    return nullptr;
   }
   const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
   const std::string fd = std::to_string(pipeFds[1]);
   std::vector<std::string> arguments = {"Xvfb",     "-displayfd", fd,    "-screen", "0", size, "-nolisten",
-                                        "tcp",      "-nolisten",  "local", "-noreset", "-ac"};
+                                        "tcp",      "-noreset"};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -60,7 +60,7 @@ std::optional<PrivateXServer> PrivateXServer::start(Screen screen, std::string* 
     *error = std::string("cannot start the X server: ") + std::strerror(errno);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    return std::nullopt;
+    return nullptr;
   }
   if (pid == 0) {
     // The server goes when we do, however we end.
@@ -100,14 +100,10 @@ std::optional<PrivateXServer> PrivateXServer::start(Screen screen, std::string* 
   if (!complete || number.empty()) {
     stopServer(pid);
     *error = "cannot start the X server Xvfb (is it installed?)";
-    return std::nullopt;
+    return nullptr;
   }
   PLOG_INFO("private X server started on :{} ({}x{})", number, screen.width, screen.height);
-  return PrivateXServer(pid, ":" + number);
-}
-
-PrivateXServer::PrivateXServer(PrivateXServer&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) {
-  other.pid_ = -1;
+  return std::unique_ptr<PrivateXServer>(new PrivateXServer(pid, ":" + number));
 }
 
 PrivateXServer::~PrivateXServer() { stopServer(pid_); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -17,13 +17,12 @@ class PrivateXServer {
   };
 
   // Starts the server and waits for it to accept clients; none with error filled when it cannot.
-  static std::optional<PrivateXServer> start(Screen screen, std::string* error);
+  static std::unique_ptr<PrivateXServer> start(Screen screen, std::string* error);
   // Whether a client can connect to the display named by DISPLAY now.
   static bool displayReachable();
 
-  PrivateXServer(PrivateXServer&& other) noexcept;
-  PrivateXServer& operator=(PrivateXServer&&) = delete;
   PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
   ~PrivateXServer();
 
   // ":N"

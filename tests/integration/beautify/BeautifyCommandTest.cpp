@@ -21,14 +21,14 @@
 namespace pictova::testing {
 namespace {
 
-struct Run {
+struct ProgramRun {
   int status = -1;
   std::string out;
   std::string err;
 };
 
 // Runs the program with the arguments in the current environment, less the variables named.
-Run runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& unset = {}) {
+ProgramRun runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& unset = {}) {
   std::vector<std::string> argv{PICTOVA_BINARY, "beautify"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> args;
@@ -38,7 +38,7 @@ Run runProgram(const std::vector<std::string>& arguments, const std::vector<std:
   for (const auto& name : unset) env = g_environ_unsetenv(env, name.c_str());
   gsize outLength = 0;
   GError* error = nullptr;
-  Run run;
+  ProgramRun run;
   // Standard output may hold a picture: read it as bytes, not as text.
   GSubprocess* process = nullptr;
   {
@@ -176,7 +176,7 @@ TEST_F(BeautifyCommandTest, PaddingAndInsetSetTheImageInTheMiddleOfItsCanvasWith
     SCOPED_TRACE(c.name);
     const auto output = home_.home() / "out.png";
     std::filesystem::remove(output);
-    const Run run = runProgram({input_.string(), "-o", output.string(), "--padding", "40", "--inset", "20"}, c.unset);
+    const ProgramRun run = runProgram({input_.string(), "-o", output.string(), "--padding", "40", "--inset", "20"}, c.unset);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto picture = decodeFile(output);
     ASSERT_TRUE(picture);
@@ -195,7 +195,7 @@ TEST_F(BeautifyCommandTest, InputThatIsNoImageEndsWithOneLineAndWritesNothing) {
   const auto output = home_.home() / "out.png";
   for (const std::filesystem::path& input : {text, home_.home() / "missing.png"}) {
     SCOPED_TRACE(input.string());
-    const Run run = runProgram({input.string(), "-o", output.string()});
+    const ProgramRun run = runProgram({input.string(), "-o", output.string()});
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find(input.string()), std::string::npos) << run.err;
@@ -235,7 +235,7 @@ TEST_F(BeautifyCommandTest, BadOptionValuesAreRefusedWithOneLineAndExitTwo) {
     std::string shown;
     for (const auto& a : arguments) shown += " " + a;
     SCOPED_TRACE(shown);
-    const Run run = runProgram(arguments);
+    const ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_TRUE(strayFiles().empty());
@@ -243,7 +243,7 @@ TEST_F(BeautifyCommandTest, BadOptionValuesAreRefusedWithOneLineAndExitTwo) {
 }
 
 TEST_F(BeautifyCommandTest, StandardOutputGetsThePng) {
-  const Run run = runProgram({input_.string(), "-o", "-", "--padding", "10", "--inset", "0"});
+  const ProgramRun run = runProgram({input_.string(), "-o", "-", "--padding", "10", "--inset", "0"});
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_GT(run.out.size(), 8u);
   EXPECT_EQ(run.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -280,7 +280,7 @@ TEST_F(BeautifyCommandTest, RedactingEmailsCoversTheAddressAndNoneLeavesIt) {
   for (const Case& c : {Case{"emails", true}, Case{"none", false}}) {
     SCOPED_TRACE(c.rules);
     const auto output = home_.home() / "redacted.png";
-    const Run run = runProgram({input.string(), "-o", output.string(), "--padding", "0", "--inset", "0", "--radius",
+    const ProgramRun run = runProgram({input.string(), "-o", output.string(), "--padding", "0", "--inset", "0", "--radius",
                                 "0", "--shadow", "0", "--redact", c.rules});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto picture = decodeFile(output);
