@@ -60,7 +60,7 @@ void BeautifyJob::loaded(std::optional<EditorCaptureLoadError> error) {
     return;
   }
   auto& view = editor_->viewController();
-  flush_ = std::make_unique<DocumentFlush>(view.session());
+  flush_ = std::make_unique<DocumentFlush>(view.session(), kExportSeconds);
   if (!view.renderSettings().autoRedactEnabled) {
     exportImage();
     return;

@@ -44,6 +44,7 @@ class BeautifyJob {
 
   // Generous limits: nobody is waiting on a window, and the machine may be busy.
   static constexpr double kLoadSeconds = 30.0;
+  static constexpr double kExportSeconds = 30.0;
 
   BeautifyJob(Dependencies dependencies, BeautifyOptions options);
   ~BeautifyJob();
