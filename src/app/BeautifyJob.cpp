@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
+#include "image/EditorImageState.h"
 #include "image/ImageEncoders.h"
 #include "ui/EditorResources.h"
 #include "ui/ImageEditorWindowController.h"
@@ -60,6 +61,13 @@ void BeautifyJob::loaded(std::optional<EditorCaptureLoadError> error) {
     return;
   }
   auto& view = editor_->viewController();
+  if (options_.inset) {
+    // As moving the inset slider does: the inset is drawn even where the image's own analysis
+    // found no frame to continue.
+    view.imageState().insetEnabled = true;
+    view.imageState().insetControls.statusLabel.clear();
+    view.refresh(false);
+  }
   flush_ = std::make_unique<DocumentFlush>(view.session(), kExportSeconds);
   if (!view.renderSettings().autoRedactEnabled) {
     exportImage();

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -262,12 +263,18 @@ TEST_F(BeautifyCommandTest, RedactingEmailsCoversTheAddressAndNoneLeavesIt) {
   words.fontPixels = 22;
   RenderedText rendered = renderText(words, {address});
   ASSERT_TRUE(rendered.boxes.count(address));
+  // The text inside a patterned border, so that the editor finds no plain frame to trim.
+  constexpr int kBorder = 16;
+  PixelBuffer framed = pattern(rendered.bitmap.width() + 2 * kBorder, rendered.bitmap.height() + 2 * kBorder);
+  for (int y = 0; y < rendered.bitmap.height(); ++y) {
+    std::memcpy(framed.pixel(kBorder, y + kBorder), rendered.bitmap.pixel(0, y), rendered.bitmap.stride());
+  }
   const auto input = home_.home() / "words.png";
-  writePng(input, rendered.bitmap);
+  writePng(input, framed);
   // The box, top-left origin, in the canvas without padding or inset.
   const TextRect box = rendered.boxes.at(address);
-  const int x0 = static_cast<int>(box.x);
-  const int y0 = rendered.bitmap.height() - static_cast<int>(box.y + box.height);
+  const int x0 = kBorder + static_cast<int>(box.x);
+  const int y0 = kBorder + rendered.bitmap.height() - static_cast<int>(box.y + box.height);
   const int width = static_cast<int>(box.width);
   const int height = static_cast<int>(box.height);
   const int area = width * height;
@@ -285,8 +292,9 @@ TEST_F(BeautifyCommandTest, RedactingEmailsCoversTheAddressAndNoneLeavesIt) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto picture = decodeFile(output);
     ASSERT_TRUE(picture);
-    ASSERT_EQ(picture->pixels.width(), rendered.bitmap.width());
-    const int changed = mismatched(picture->pixels, rendered.bitmap, 0, 0, x0, y0, width, height);
+    ASSERT_EQ(picture->pixels.width(), framed.width());
+    ASSERT_EQ(picture->pixels.height(), framed.height());
+    const int changed = mismatched(picture->pixels, framed, 0, 0, x0, y0, width, height);
     if (c.covered) EXPECT_GT(changed, area / 3) << "the address shows through";
     else EXPECT_EQ(changed, 0);
     std::filesystem::remove(output);
