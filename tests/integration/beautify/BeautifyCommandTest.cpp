@@ -190,20 +190,38 @@ TEST_F(BeautifyCommandTest, PaddingAndInsetSetTheImageInTheMiddleOfItsCanvasWith
   }
 }
 
-TEST_F(BeautifyCommandTest, InputThatIsNoImageEndsWithOneLineAndWritesNothing) {
+TEST_F(BeautifyCommandTest, UnreadableInputAndUnwritableOutputEndWithOneLineAndWriteNothing) {
   const auto text = home_.home() / "notes.txt";
   std::ofstream(text) << "just some words, no picture\n";
+  // A folder where the picture should go: the finished picture cannot replace it.
+  const auto folderInTheWay = home_.home() / "taken.png";
+  std::filesystem::create_directory(folderInTheWay);
   const auto output = home_.home() / "out.png";
-  for (const std::filesystem::path& input : {text, home_.home() / "missing.png"}) {
-    SCOPED_TRACE(input.string());
-    const ProgramRun run = runProgram({input.string(), "-o", output.string()});
-    EXPECT_NE(run.status, 0);
+  struct Case {
+    std::filesystem::path input;
+    std::filesystem::path output;
+    std::string named;  // what the message names
+  };
+  const std::vector<Case> cases = {
+      {text, output, text.string()},
+      {home_.home() / "missing.png", output, (home_.home() / "missing.png").string()},
+      {input_, text / "out.png", text.string()},
+      {input_, home_.home() / "no-such-folder" / "out.png", (home_.home() / "no-such-folder").string()},
+      {input_, folderInTheWay, folderInTheWay.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.string() + " -> " + c.output.string());
+    const ProgramRun run = runProgram({c.input.string(), "-o", c.output.string(), "--redact", "none"});
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find(input.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay));
+    EXPECT_TRUE(std::filesystem::is_empty(folderInTheWay));
   }
   std::filesystem::remove(text);
-  EXPECT_TRUE(strayFiles().empty());
+  // No half-written picture beside the targets either.
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 }
 
 TEST_F(BeautifyCommandTest, BadOptionValuesAreRefusedWithOneLineAndExitTwo) {
