@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/BeautifyJob.h"
@@ -30,7 +31,6 @@
 #include "style/EditorPresetManager.h"
 #include "style/RatioValue.h"
 #include "text/TesseractTextProvider.h"
-#include "ui/GObjectPtr.h"
 
 namespace pictova {
 namespace {
@@ -48,8 +48,9 @@ struct PrivateFolderRelease {
   ~PrivateFolderRelease() { PrivateFolder::release(); }
 };
 
+// One line on standard error, whatever the file names in it hold.
 int complain(int status, const std::string& message) {
-  std::fprintf(stderr, "pictova beautify: %s\n", message.c_str());
+  std::fprintf(stderr, "pictova beautify: %s\n", log::printable(message).c_str());
   return status;
 }
 
@@ -91,6 +92,51 @@ Plan planRun(SettingsStore& store, const BeautifyOptions& options, const Prepare
   settings.readControls(store, image);
   const ImageSize size = settings.imageSize(prepared.image->pointWidth, prepared.image->pointHeight);
   return Plan{size.bgWidth, size.bgHeight, settings.autoRedactEnabled};
+}
+
+// Opens the display named by DISPLAY, or starts a private X server big enough for the canvas
+// when none can be reached.
+bool openDisplay(const Plan& plan, std::unique_ptr<PrivateXServer>* server, std::string* error) {
+  if (!PrivateXServer::displayReachable()) {
+    PrivateXServer::Screen screen;
+    screen.width = std::max(kMinScreenWidth, static_cast<int>(std::ceil(plan.canvasWidth)) + kScreenMargin);
+    screen.height = std::max(kMinScreenHeight, static_cast<int>(std::ceil(plan.canvasHeight)) + kScreenMargin);
+    *server = PrivateXServer::start(screen, error);
+    if (!*server) {
+      *error = "no display can be reached and " + *error;
+      return false;
+    }
+    ::setenv("DISPLAY", (*server)->displayName().c_str(), 1);
+  }
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    *error = "cannot open the X11 display";
+    return false;
+  }
+  return true;
+}
+
+// The job on the main loop, to its end.
+BeautifyJob::Result runEditor(SettingsStore& store, const BeautifyOptions& options, PreparedCaptureImage prepared,
+                              const Plan& plan) {
+  auto& queue = GLibMainQueue::shared();
+  BeautifyJob::Result result;
+  WorkerPool workers(queue, 2);
+  std::shared_ptr<TextObservationProvider> recogniser;
+  if (plan.redaction) recogniser = std::make_shared<TesseractTextProvider>(queue);
+  const std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE),
+                                                                      &g_main_loop_unref);
+  {
+    BeautifyJob job(BeautifyJob::Dependencies{queue, workers, store, recogniser}, options);
+    job.start(std::move(prepared), [&](BeautifyJob::Result finished) {
+      result = std::move(finished);
+      g_main_loop_quit(loop.get());
+    });
+    g_main_loop_run(loop.get());
+  }
+  // Recognition still under way holds the recogniser; it ends before the process does.
+  while (recogniser && recogniser.use_count() > 1) g_main_context_iteration(nullptr, TRUE);
+  return result;
 }
 
 }  // namespace
@@ -159,41 +205,9 @@ int runBeautifyCommand(int argc, char** argv) {
 
     // A display: the user's, or a private one big enough for the canvas.
     std::unique_ptr<PrivateXServer> server;
-    if (!PrivateXServer::displayReachable()) {
-      PrivateXServer::Screen screen;
-      screen.width = std::max(kMinScreenWidth, static_cast<int>(std::ceil(plan.canvasWidth)) + kScreenMargin);
-      screen.height = std::max(kMinScreenHeight, static_cast<int>(std::ceil(plan.canvasHeight)) + kScreenMargin);
-      server = PrivateXServer::start(screen, &error);
-      if (!server) {
-        return complain(BEAUTIFY_EXIT_FAILED, "no display can be reached and " + error);
-      }
-      ::setenv("DISPLAY", server->displayName().c_str(), 1);
-    }
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-      return complain(BEAUTIFY_EXIT_FAILED, "cannot open the X11 display");
-    }
+    if (!openDisplay(plan, &server, &error)) return complain(BEAUTIFY_EXIT_FAILED, error);
 
-    auto& queue = GLibMainQueue::shared();
-    BeautifyJob::Result result;
-    {
-      WorkerPool workers(queue, 2);
-      std::shared_ptr<TextObservationProvider> recogniser;
-      if (plan.redaction) recogniser = std::make_shared<TesseractTextProvider>(queue);
-      GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-      {
-        BeautifyJob job(BeautifyJob::Dependencies{queue, workers, store, recogniser}, *options);
-        job.start(std::move(*prepared), [&](BeautifyJob::Result finished) {
-          result = std::move(finished);
-          g_main_loop_quit(loop);
-        });
-        g_main_loop_run(loop);
-      }
-      // Recognition still under way holds the recogniser; it ends before the process does.
-      while (recogniser && recogniser.use_count() > 1) g_main_context_iteration(nullptr, TRUE);
-      g_main_loop_unref(loop);
-    }
-
+    const BeautifyJob::Result result = runEditor(store, *options, std::move(*prepared), plan);
     if (!result.error.empty()) {
       complain(BEAUTIFY_EXIT_FAILED, result.error);
     } else if (toStandardOutput) {
