@@ -8,8 +8,12 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-5}
 "$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh" release pictova >/dev/null
-pictova="$root/build/release/src/app/pictova"
+# An optimised build of its own: the measurement needs no warning policy (the checked builds
+# have it), and GCC 12 reports false uninitialised values in optimised builds of the exporter.
+cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTOVA_SANITIZE=OFF \
+  -DPICTOVA_WERROR=OFF >/dev/null
+cmake --build "$root/build/bench" --target pictova >/dev/null
+pictova="$root/build/bench/src/app/pictova"
 convert=${CONVERT:-/usr/bin/convert}
 
 work=$(mktemp -d -t pictova-bench-beautify.XXXXXX)
@@ -32,7 +36,7 @@ seconds() {
   start=$(date +%s%N)
   "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
   end=$(date +%s%N)
-  echo "scale=3; ($end - $start) / 1000000000" | bc
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e9 }'
 }
 
 measure() {
