@@ -5,7 +5,7 @@
 namespace pictova {
 namespace {
 
-const std::set<std::string> kSubcommands = {"capture", "text"};
+const std::set<std::string> kSubcommands = {"capture", "text", "beautify"};
 
 CommandLine invalid(std::string error) {
   CommandLine line;
@@ -115,6 +115,9 @@ std::string CommandLine::helpText() {
          "       pictova quit\n"
          "       pictova capture [--window] [--delay MS] [-o FILE|-]\n"
          "       pictova text IMAGE [--json]\n"
+         "       pictova beautify IN -o OUT|- [--padding N] [--inset N] [--radius N] [--shadow N]\n"
+         "                [--background ID|#RRGGBB] [--ratio R] [--watermark TEXT] [--preset NAME]\n"
+         "                [--redact RULES]\n"
          "\n"
          "Without a command, starts the tray program (or hands the arguments to the one\n"
          "already running).\n"
@@ -128,6 +131,8 @@ std::string CommandLine::helpText() {
          "Commands of their own:\n"
          "  capture   select a region (or a window) and write it as PNG\n"
          "  text      print the text recognised in an image\n"
+         "  beautify  set an image file on the editor's background and write the finished\n"
+         "            picture as PNG or JPEG, without showing a window (see beautify --help)\n"
          "\n"
          "Options:\n"
          "  -h, --help     show this help and exit\n"

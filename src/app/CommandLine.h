@@ -23,7 +23,7 @@ struct CommandLine {
   enum class Action { Run, Version, Help, Subcommand, Command, Invalid };
 
   Action action = Action::Run;
-  std::string subcommand;          // "capture", "text": programs of their own
+  std::string subcommand;          // "capture", "text", "beautify": programs of their own
   std::optional<AppCommand> command;  // for Command
   std::vector<std::string> rest;   // arguments after the subcommand
   std::string error;               // for Invalid

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/BeautifyCommand.h"
 #include "app/CaptureCommand.h"
 #include "app/CommandLine.h"
 #include "app/TextCommand.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
       // Each command takes its own name as argv[0], like a program of its own.
       if (line.subcommand == "capture") return pictova::runCaptureCommand(argc - 1, argv + 1);
       if (line.subcommand == "text") return pictova::runTextCommand(argc - 1, argv + 1);
+      if (line.subcommand == "beautify") return pictova::runBeautifyCommand(argc - 1, argv + 1);
       std::fprintf(stderr, "pictova: unknown command '%s'\n", line.subcommand.c_str());
       return 2;
     case CommandLine::Action::Run:

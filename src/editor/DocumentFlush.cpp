@@ -45,9 +45,9 @@ void DocumentFlush::flushAndExport(bool allowUnredacted, Completion completion) 
 void DocumentFlush::exportImage(bool allowUnredacted, Completion completion) {
   auto answer = guard_.wrap([completion = std::move(completion)](EditorExportResult result) { completion(std::move(result)); });
   if (allowUnredacted) {
-    policy_.exportWithFallback(true, kExportSeconds, std::move(answer));
+    policy_.exportWithFallback(true, exportSeconds_, std::move(answer));
   } else {
-    session_.exportWaiters().waitForExport(true, kExportSeconds, std::move(answer));
+    session_.exportWaiters().waitForExport(true, exportSeconds_, std::move(answer));
   }
 }
 

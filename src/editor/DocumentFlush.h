@@ -20,7 +20,10 @@ class DocumentFlush {
   using Completion = std::function<void(EditorExportResult)>;
   static constexpr double kExportSeconds = 3.0;
 
-  explicit DocumentFlush(EditorSession& session) : session_(session), policy_(session) {}
+  // exportSeconds: how long the export may wait for the picture (a command without a user
+  // waiting on the window may give a large canvas more time).
+  explicit DocumentFlush(EditorSession& session, double exportSeconds = kExportSeconds)
+      : session_(session), policy_(session), exportSeconds_(exportSeconds) {}
   DocumentFlush(const DocumentFlush&) = delete;
   DocumentFlush& operator=(const DocumentFlush&) = delete;
 
@@ -40,6 +43,7 @@ class DocumentFlush {
  private:
   EditorSession& session_;
   ExportPolicy policy_;
+  double exportSeconds_;
   WeakGuard guard_;  // last: invalidated first
 };
 

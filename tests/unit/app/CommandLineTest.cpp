@@ -34,6 +34,7 @@ TEST(CommandLine, CommandsForTheRunningProgram) {
       // Only the first word names a command.
       {{"a.png", "edit"}, Action::Run},
       {{"capture", "--window"}, Action::Subcommand},
+      {{"beautify", "in.png", "-o", "out.png"}, Action::Subcommand},
       {{}, Action::Run},
   };
   for (const auto& c : cases) {
@@ -55,7 +56,8 @@ TEST(CommandLine, CommandsForTheRunningProgram) {
 
 TEST(CommandLine, HelpListsEveryCommand) {
   const std::string help = CommandLine::helpText();
-  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova quit"})
+  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova quit",
+                            "pictova beautify IN -o OUT"})
     EXPECT_NE(help.find(usage), std::string::npos) << usage;
 }
 
