@@ -4,8 +4,10 @@ function(pictova_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   # GCC 12 at -O3 warns of overlapping copies inside libstdc++'s own string concatenation
   # ("literal" + std::string&&), a known false report fixed in GCC 13 (GCC bug 105329).
+  # Its -Wmaybe-uninitialized also misfires on std::optional of records holding strings once
+  # inlined (GCC bug 105562 and kin): still shown, no longer fatal.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-error=maybe-uninitialized)
   endif()
   if(PICTOVA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
