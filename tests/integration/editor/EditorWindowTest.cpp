@@ -249,15 +249,31 @@ TEST_F(EditorWindowTest, SnapshotsAreTheCanvasAt100PercentWhateverTheZoomShown) 
   auto& view = controller_->viewController();
   controller_->present();
   ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
-  for (auto zoom : {&ImageEditorViewController::zoom200, &ImageEditorViewController::zoom50,
-                    &ImageEditorViewController::zoomIn}) {
-    (view.*zoom)();
+  struct Case {
+    void (ImageEditorViewController::*zoom)();
+    bool covered;  // a still picture hides the switch to 100% and back
+  };
+  for (const Case c : {Case{&ImageEditorViewController::zoom200, true}, Case{&ImageEditorViewController::zoom50, true},
+                       Case{&ImageEditorViewController::zoomIn, true},
+                       Case{&ImageEditorViewController::resetZoom, false}}) {
+    (view.*c.zoom)();
     runMainLoopFor(0.2);
     const double shown = view.zoomLevel();
-    expectExactCanvas(view, view.zoomTitle().c_str());
+    SCOPED_TRACE(view.zoomTitle());
+    bool sawCover = false;
+    std::optional<EditorImage> picture;
+    view.takeSnapshot(false, [&](EditorImage image, std::optional<ScreenshotFailure>) { picture = std::move(image); });
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      sawCover = sawCover || view.canvasView().covering();
+      return picture.has_value();
+    }));
+    EXPECT_EQ(sawCover, c.covered);
+    expectExactCanvas(view, "a second snapshot");
     // The view shows its own zoom again, and nothing covers it once a frame was drawn.
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view.webView().webView()), shown);
     EXPECT_TRUE(runMainLoopUntil([&] { return !view.webView().covered() && !view.canvasView().covering(); }, 5.0));
+    ASSERT_TRUE(*picture);
+    EXPECT_EQ((*picture)->width(), view.webView().canvasWidth());
   }
 }
 
