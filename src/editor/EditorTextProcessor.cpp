@@ -153,6 +153,13 @@ void EditorTextProcessor::sendRecognizedText(const Uuid& generationID) {
   });
 }
 
+void EditorTextProcessor::clearTextState() {
+  detectedText_.clear();
+  redactRects_.clear();
+  allTextRects_.clear();
+  textProcessed_ = false;
+}
+
 void EditorTextProcessor::startDeferredCaptureProcessing(const Uuid& generationID) {
   const double started = mainQueue_.uptime();
   processText(generationID, guard_.wrap([this, generationID, started](const std::optional<TextProcessingError>& error) {

@@ -40,6 +40,8 @@ class EditorTextProcessor {
   void processText(std::optional<Uuid> generationID, Completion completion = {});
   // Starts recognition for a capture generation once the editor is shown.
   void startDeferredCaptureProcessing(const Uuid& generationID);
+  // Forgets the last result (a new image is loaded).
+  void clearTextState();
   // Sends the rectangles of the last result to the page for the generation.
   void sendRecognizedText(const Uuid& generationID);
   // The redaction settings popover changed the rules (true) or only the colour (false).

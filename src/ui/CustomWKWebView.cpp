@@ -51,14 +51,17 @@ WebKitWebContext* editorWebContext() {
 
 std::string withoutFragment(const std::string& uri) { return uri.substr(0, uri.find('#')); }
 
-// Snapshot surfaces are premultiplied native-endian ARGB; our images are straight RGBA.
-EditorImage imageFromSurface(cairo_surface_t* surface) {
+// Snapshot surfaces are premultiplied native-endian ARGB; our images are straight RGBA. A limit
+// above zero cuts the picture to that many pixels from the top-left corner.
+EditorImage imageFromSurface(cairo_surface_t* surface, int widthLimit = 0, int heightLimit = 0) {
   if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
   cairo_surface_flush(surface);
   const auto format = cairo_image_surface_get_format(surface);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
+  int width = cairo_image_surface_get_width(surface);
+  int height = cairo_image_surface_get_height(surface);
+  if (widthLimit > 0) width = std::min(width, widthLimit);
+  if (heightLimit > 0) height = std::min(height, heightLimit);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   auto buffer = PixelBuffer::create(width, height);
@@ -159,6 +162,9 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The page is painted in software: exports are snapshots of exactly what the page paints, and
+  // without a GPU (a virtual display) blurred shadows on composited layers stall the frames.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", editorWebContext(),
                                           "user-content-manager", contentManager_, "settings", settings, nullptr));
   g_object_unref(settings);
@@ -219,12 +225,26 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
 
   // The wheel scrolls the editor's scroll view around the page, not the page.
   g_signal_connect(webView_, "scroll-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent* event, gpointer) -> gboolean {
-                     GtkWidget* parent = gtk_widget_get_parent(widget);
-                     if (!parent) return FALSE;
-                     gtk_widget_event(parent, event);
+                     GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+                     if (!scroller) scroller = gtk_widget_get_parent(widget);
+                     if (!scroller) return FALSE;
+                     gtk_widget_event(scroller, event);
                      return TRUE;
                    }),
                    nullptr);
+
+  g_signal_connect(webView_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                     auto* self = static_cast<CustomWKWebView*>(data);
+                     PLOG_ERROR("the editor's web process ended: {}",
+                                reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
+                                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                               : "terminated");
+                     // Nothing the old process was asked for will be answered.
+                     self->uncoverNow();
+                     if (auto delegate = self->uiDelegate("web process end")) delegate->webProcessTerminated();
+                   }),
+                   this);
 }
 
 struct CustomWKWebView::DragState {
@@ -235,6 +255,7 @@ struct CustomWKWebView::DragState {
 
 CustomWKWebView::~CustomWKWebView() {
   *alive_ = false;
+  if (tickCallbackID_) gtk_widget_remove_tick_callback(GTK_WIDGET(webView_), tickCallbackID_);
   if (drag_ && drag_->source) g_signal_handlers_disconnect_by_data(drag_->source, this);
   guard_.invalidate();
   g_cancellable_cancel(cancellable_);
@@ -312,28 +333,166 @@ bool CustomWKWebView::hasDrawableBounds() const {
          gtk_widget_get_allocated_height(GTK_WIDGET(webView_)) > 0;
 }
 
-void CustomWKWebView::takeSnapshot(SnapshotCompletion completion) {
-  auto* call = new SnapshotCompletion(std::move(completion));
+void CustomWKWebView::setCanvasSize(int width, int height) {
+  canvasWidth_ = std::max(width, 0);
+  canvasHeight_ = std::max(height, 0);
+  applySizeRequest();
+}
+
+void CustomWKWebView::setDisplayZoom(double zoom) {
+  if (!(zoom > 0)) return;
+  displayZoom_ = zoom;
+  // While a snapshot holds the page at 100% the zoom comes back when it is done.
+  if (!covered_) webkit_web_view_set_zoom_level(webView_, zoom);
+  applySizeRequest();
+}
+
+void CustomWKWebView::applySizeRequest() {
+  if (canvasWidth_ <= 0 || canvasHeight_ <= 0) return;
+  gtk_widget_set_size_request(GTK_WIDGET(webView_), std::max(1, static_cast<int>(std::lround(canvasWidth_ * displayZoom_))),
+                              std::max(1, static_cast<int>(std::lround(canvasHeight_ * displayZoom_))));
+}
+
+namespace {
+
+using SnapshotCompletion = ScreenshotSurface::SnapshotCompletion;
+
+struct SnapshotCall {
+  std::weak_ptr<bool> alive;
+  CustomWKWebView* view;
+  std::function<void(cairo_surface_t*, std::string error)> done;
+};
+
+// webkit_web_view_get_snapshot with a completion that sees the surface (or the error) once.
+void getSnapshot(WebKitWebView* webView, GCancellable* cancellable, WebKitSnapshotRegion region,
+                 std::function<void(cairo_surface_t*, std::string)> done) {
   webkit_web_view_get_snapshot(
-      webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, cancellable_,
+      webView, region, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<SnapshotCompletion> completion(static_cast<SnapshotCompletion*>(data));
+        std::unique_ptr<std::function<void(cairo_surface_t*, std::string)>> done(
+            static_cast<std::function<void(cairo_surface_t*, std::string)>*>(data));
         GError* rawError = nullptr;
         cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &rawError);
         GErrorPtr error(rawError);
-        if (!surface) {
-          (*completion)(nullptr, std::string(error ? error->message : "the snapshot failed"));
-          return;
-        }
-        auto image = imageFromSurface(surface);
-        cairo_surface_destroy(surface);
-        if (!image) {
-          (*completion)(nullptr, std::string("the snapshot has an unexpected pixel format"));
-          return;
-        }
-        (*completion)(std::move(image), std::nullopt);
+        (*done)(surface, surface ? std::string() : std::string(error ? error->message : "the snapshot failed"));
+        if (surface) cairo_surface_destroy(surface);
       },
-      call);
+      new std::function<void(cairo_surface_t*, std::string)>(std::move(done)));
+}
+
+}  // namespace
+
+void CustomWKWebView::takeSnapshot(SnapshotCompletion completion) {
+  if (webkit_web_view_get_zoom_level(webView_) == 1.0 && !covered_) {
+    takeFullDocumentSnapshot(std::move(completion));
+    return;
+  }
+  takeZoomedSnapshot(std::move(completion));
+}
+
+void CustomWKWebView::takeFullDocumentSnapshot(SnapshotCompletion completion) {
+  // The whole document, not the part in view: at 100% that is the canvas, whatever the widget's
+  // size; a widget larger than the canvas adds transparent space below and to the right.
+  const int width = canvasWidth_;
+  const int height = canvasHeight_;
+  getSnapshot(webView_, cancellable_, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
+              [completion = std::move(completion), width, height](cairo_surface_t* surface, std::string error) {
+                if (!surface) {
+                  completion(nullptr, std::move(error));
+                  return;
+                }
+                auto image = imageFromSurface(surface, width, height);
+                if (!image) {
+                  completion(nullptr, std::string("the snapshot has an unexpected pixel format"));
+                  return;
+                }
+                completion(std::move(image), std::nullopt);
+              });
+}
+
+// At another zoom the page goes to 100% for the snapshot and back. Between the two the view
+// could show a frame at the wrong size, so a still picture of it covers it from before the switch
+// until a frame at the restored zoom has been drawn.
+void CustomWKWebView::takeZoomedSnapshot(SnapshotCompletion completion) {
+  auto cover = cover_.lock();
+  const bool visible = gtk_widget_get_mapped(GTK_WIDGET(webView_));
+  auto switchAndShoot = [this, completion = std::move(completion)]() mutable {
+    webkit_web_view_set_zoom_level(webView_, 1.0);
+    takeFullDocumentSnapshot(guard_.wrap([this, completion = std::move(completion)](
+                                             EditorImage image, std::optional<std::string> error) {
+      restoreDisplayZoom();
+      completion(std::move(image), std::move(error));
+    }));
+  };
+  if (!cover || !visible || covered_) {
+    switchAndShoot();
+    return;
+  }
+  getSnapshot(webView_, cancellable_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+              [this, alive = std::weak_ptr<bool>(alive_), switchAndShoot = std::move(switchAndShoot)](
+                  cairo_surface_t* still, std::string) mutable {
+                auto locked = alive.lock();
+                if (!locked || !*locked) return;
+                if (auto cover = cover_.lock(); cover && still) {
+                  cover->cover(still);
+                  covered_ = true;
+                }
+                switchAndShoot();
+              });
+}
+
+void CustomWKWebView::restoreDisplayZoom() {
+  webkit_web_view_set_zoom_level(webView_, displayZoom_);
+  if (covered_) uncoverAfterFrame();
+}
+
+void CustomWKWebView::uncoverAfterFrame() {
+  const std::uint64_t serial = ++coverSerial_;
+  // The page has drawn at the restored zoom once two of its animation frames have passed; the
+  // cover goes on the next frame of ours after that.
+  static const char* kTwoFrames =
+      "return await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));";
+  webkit_web_view_call_async_javascript_function(
+      webView_, kTwoFrames, -1, nullptr, nullptr, nullptr, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::pair<std::weak_ptr<bool>, std::pair<CustomWKWebView*, std::uint64_t>>> call(
+            static_cast<std::pair<std::weak_ptr<bool>, std::pair<CustomWKWebView*, std::uint64_t>>*>(data));
+        GError* rawError = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &rawError);
+        GErrorPtr error(rawError);
+        if (value) g_object_unref(value);
+        auto locked = call->first.lock();
+        if (!locked || !*locked) return;
+        CustomWKWebView* self = call->second.first;
+        if (call->second.second != self->coverSerial_ || !self->covered_) return;
+        if (self->tickCallbackID_) return;
+        self->tickCallbackID_ = gtk_widget_add_tick_callback(
+            GTK_WIDGET(self->webView_),
+            [](GtkWidget*, GdkFrameClock*, gpointer view) -> gboolean {
+              auto* me = static_cast<CustomWKWebView*>(view);
+              me->tickCallbackID_ = 0;
+              me->uncoverNow();
+              return G_SOURCE_REMOVE;
+            },
+            self, nullptr);
+      },
+      new std::pair<std::weak_ptr<bool>, std::pair<CustomWKWebView*, std::uint64_t>>(alive_, {this, serial}));
+  // A page that draws no frames (its window went away meanwhile) must not keep the cover.
+  uncoverFallback_ = mainQueue_.postAfter(kCoverLimitSeconds, guard_.wrap([this, serial] {
+    if (serial == coverSerial_) uncoverNow();
+  }));
+}
+
+void CustomWKWebView::uncoverNow() {
+  uncoverFallback_.cancel();
+  if (tickCallbackID_) {
+    gtk_widget_remove_tick_callback(GTK_WIDGET(webView_), tickCallbackID_);
+    tickCallbackID_ = 0;
+  }
+  if (!covered_) return;
+  covered_ = false;
+  if (webkit_web_view_get_zoom_level(webView_) != displayZoom_) webkit_web_view_set_zoom_level(webView_, displayZoom_);
+  if (auto cover = cover_.lock()) cover->uncover();
 }
 
 void CustomWKWebView::onUserEventsMessage(const nlohmann::json& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitContextMenu WebKitContextMenu;
 typedef struct _WebKitHitTestResult WebKitHitTestResult;
 typedef union _GdkEvent GdkEvent;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace pictova {
 
@@ -41,6 +43,17 @@ class CustomWKWebViewDelegate {
   virtual std::string exportFileName() { return {}; }
   // The drag ended; copied when the target took the file.
   virtual void dragEnded(bool /*copied*/) {}
+  // The web process that showed the page ended (crashed or was killed); the page is gone.
+  virtual void webProcessTerminated() {}
+};
+
+// Hides the view behind a still picture of itself while a snapshot switches its zoom.
+class CustomWKWebViewCover {
+ public:
+  virtual ~CustomWKWebViewCover() = default;
+  // Shows the picture (of the view's size) over the view.
+  virtual void cover(cairo_surface_t* still) = 0;
+  virtual void uncover() = 0;
 };
 
 // The editor's web view on WebKitGTK. It shows only our page (other navigation is refused),
@@ -48,6 +61,9 @@ class CustomWKWebViewDelegate {
 // produces snapshots one at a time through the screenshot queue.
 class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, public UserEventsHandlerDelegate {
  public:
+  // The longest a still picture may cover the view after a snapshot at another zoom.
+  static constexpr double kCoverLimitSeconds = 1.0;
+
   explicit CustomWKWebView(MainQueue& mainQueue, std::filesystem::path resourceDirectory);
   ~CustomWKWebView() override;
   CustomWKWebView(const CustomWKWebView&) = delete;
@@ -61,6 +77,18 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   // be passed as an aliasing pointer on its owner's lifetime token.
   void setDelegate(std::weak_ptr<EditorPageViewDelegate> delegate) { delegate_ = std::move(delegate); }
   void setUIDelegate(std::weak_ptr<CustomWKWebViewDelegate> delegate) { uiDelegate_ = std::move(delegate); }
+  // Held weakly, like the delegates.
+  void setCover(std::weak_ptr<CustomWKWebViewCover> cover) { cover_ = std::move(cover); }
+
+  // The page's canvas at 100% in CSS pixels, and the zoom it is shown at. The widget asks for
+  // canvas x zoom; snapshots are always the canvas at 100%.
+  void setCanvasSize(int width, int height);
+  void setDisplayZoom(double zoom);
+  double displayZoom() const { return displayZoom_; }
+  int canvasWidth() const { return canvasWidth_; }
+  int canvasHeight() const { return canvasHeight_; }
+  // Whether a still picture covers the view now (a snapshot is switching the zoom).
+  bool covered() const { return covered_; }
 
   // EditorPageView
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
@@ -93,6 +121,13 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   std::shared_ptr<CustomWKWebViewDelegate> uiDelegate(const char* dropped) const;
 
  private:
+  void applySizeRequest();
+  // The whole document at zoom 1, cut to the canvas.
+  void takeFullDocumentSnapshot(SnapshotCompletion completion);
+  void takeZoomedSnapshot(SnapshotCompletion completion);
+  void restoreDisplayZoom();
+  void uncoverAfterFrame();
+  void uncoverNow();
   static int prepareContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, void* self);
 
   MainQueue& mainQueue_;
@@ -104,6 +139,14 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   std::string allowedDocumentURI_;
   std::weak_ptr<EditorPageViewDelegate> delegate_;
   std::weak_ptr<CustomWKWebViewDelegate> uiDelegate_;
+  std::weak_ptr<CustomWKWebViewCover> cover_;
+  int canvasWidth_ = 0;
+  int canvasHeight_ = 0;
+  double displayZoom_ = 1.0;
+  bool covered_ = false;
+  std::uint64_t coverSerial_ = 0;
+  unsigned tickCallbackID_ = 0;
+  TimerHandle uncoverFallback_;
   ScreenshotQueue screenshots_;
   struct DragState;
   void endDrag(bool copied);

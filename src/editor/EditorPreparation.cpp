@@ -1,0 +1,91 @@
+#include "editor/EditorPreparation.h"
+
+#include <algorithm>
+#include <map>
+
+#include "editor/EditorRenderSettings.h"
+#include "foundation/AnnotationDefaults.h"
+#include "foundation/SettingsStore.h"
+#include "image/EditorImageState.h"
+#include "style/EditorPresetManager.h"
+
+namespace pictova {
+
+EditorPreparation::Outcome EditorPreparation::prepareForNewImage() {
+  // The look in force now, as the controls bound to the store show it.
+  if (store_.contains("settings.watermark-text")) {
+    settings_.watermarkFieldText = store_.readString("settings.watermark-text", settings_.watermarkFieldText);
+  }
+  settings_.readControls(store_, image_);
+  settings_.loadLocalDefaults(store_);
+  EditorPreset current = settings_.currentPreset();
+  current.name = kYourPreset;
+  presets_.ensureYourPreset(current);
+
+  const std::string lastUsed = store_.readString(kLastUsedPresetKey, "");
+  if (!store_.contains(kLastUsedPresetKey) || lastUsed == kDefaultPreset) {
+    store_.set(kLastUsedPresetKey, std::string(kYourPreset));
+  }
+  const std::string name = store_.readString(kLastUsedPresetKey, kYourPreset);
+  const auto stored = presets_.find(name);
+  Outcome outcome;
+  outcome.presetName = stored ? name : std::string(kDefaultPreset);
+  outcome.balanceChanged = applyPreset(stored ? *stored : presets_.builtInPreset());
+  settings_.readControls(store_, image_);
+  return outcome;
+}
+
+bool EditorPreparation::applyPreset(const EditorPreset& preset) {
+  const bool balanceBefore = store_.readBool("settings.inset-balance", true);
+  const std::string controlColor = store_.readString("settings.control-color", "#ff0000");
+  const std::string redactColor = store_.readString("settings.redact-color", "#000000");
+
+  std::map<std::string, SettingsValue> values{
+      {"settings.padding", static_cast<double>(preset.padding)},
+      {"settings.inset", static_cast<double>(preset.inset)},
+      {"settings.border-radius", static_cast<double>(preset.borderRadius)},
+      {"settings.shadow", static_cast<double>(preset.shadow)},
+      {"settings.background-id", preset.backgroundID},
+      {"settings.custom-background-path", preset.customBackgroundPath},
+      {"settings.ratio", preset.ratio},
+      {"settings.show-watermark", preset.isWatermarkEnabled},
+      {"settings.bg-color.option", preset.bgOption.value_or("plain")},
+      {"settings.bg-color.plain", preset.bgPlain.value_or("#ffffff")},
+      {"settings.bg-color.gradient-start", preset.bgStart.value_or("#ffffff")},
+      {"settings.bg-color.gradient-stop", preset.bgStop.value_or("#ffffff")},
+      {"settings.auto-redact", preset.isEmailRedactEnabled},
+      {"settings.inset-balance", preset.isBalanceEnabled},
+  };
+  store_.setMany(values);
+  settings_.watermarkFieldText = preset.watermark;
+
+  AnnotationColorDefaults colors(store_);
+  const std::map<AnnotationColorType, std::string> chosen{
+      {AnnotationColorType::Text, preset.textColor.value_or(controlColor)},
+      {AnnotationColorType::Arrow, preset.arrowColor.value_or(controlColor)},
+      {AnnotationColorType::Shape, preset.shapeColor.value_or(controlColor)},
+      {AnnotationColorType::Redact, preset.redactColor.value_or(redactColor)},
+  };
+  for (const auto& [type, color] : chosen) colors.setColor(color, type);
+  AnnotationTextDefaults(store_).setSize(preset.textSize ? std::clamp(*preset.textSize, 8, 256) : 32);
+  AnnotationRedactDefaults(store_).setMode(preset.redactMode.value_or("pixelate"));
+  AnnotationArrowDefaults arrows(store_);
+  arrows.setStyle(preset.arrowStyle.value_or("normal"));
+  arrows.setWeight(preset.arrowWeight.value_or("medium"));
+
+  settings_.ratioTemplate = preset.ratioTemplate;
+  settings_.localAnnotationColors.clear();
+  for (const auto& [type, color] : chosen) settings_.localAnnotationColors[rawValue(type)] = color;
+  settings_.localTextDefaultSize = AnnotationTextDefaults(store_).size();
+  settings_.localRedactDefaultMode = AnnotationRedactDefaults(store_).mode();
+  settings_.localArrowDefaultStyle = arrows.style();
+  settings_.localArrowDefaultWeight = arrows.weight();
+
+  if (preset.inset > 0) {
+    image_.insetEnabled = true;
+    image_.insetControls.statusLabel.clear();
+  }
+  return balanceBefore != preset.isBalanceEnabled;
+}
+
+}  // namespace pictova

@@ -1,0 +1,362 @@
+#include "ui/ImageEditorViewController.h"
+
+#include <cmath>
+
+#include <gtk/gtk.h>
+
+#include "editor/EditorPreparation.h"
+#include "editor/EditorRenderSettings.h"
+#include "editor/EditorSession.h"
+#include "editor/EditorStyleRefresh.h"
+#include "editor/EditorTextProcessor.h"
+#include "editor/EditorWindowSizing.h"
+#include "editor/SoundEffect.h"
+#include "foundation/AppVersion.h"
+#include "foundation/FileNames.h"
+#include "foundation/Log.h"
+#include "foundation/SettingsStore.h"
+#include "style/EditorPresetManager.h"
+#include "ui/EditorCanvasView.h"
+
+namespace pictova {
+
+std::shared_ptr<ImageEditorViewController> ImageEditorViewController::create(Dependencies dependencies) {
+  std::shared_ptr<ImageEditorViewController> controller(new ImageEditorViewController(std::move(dependencies)));
+  controller->build(controller);
+  return controller;
+}
+
+ImageEditorViewController::ImageEditorViewController(Dependencies dependencies) : d_(std::move(dependencies)) {}
+
+void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewController>& self) {
+  webView_ = std::make_unique<CustomWKWebView>(d_.mainQueue, d_.resourceDirectory);
+  session_ = std::make_shared<EditorSession>(EditorSession::Dependencies{
+      d_.mainQueue, *webView_, webView_->captureImageSchemeHandler(), d_.notifier, *this, d_.resourceDirectory});
+  canvas_ = std::make_shared<EditorCanvasView>(*webView_);
+  webView_->setDelegate(session_);
+  webView_->setUIDelegate(std::shared_ptr<CustomWKWebViewDelegate>(self, static_cast<CustomWKWebViewDelegate*>(this)));
+  webView_->setCover(canvas_);
+
+  renderSettings_ = std::make_unique<EditorRenderSettings>();
+  presets_ = std::make_unique<EditorPresetManager>(d_.settings);
+  preparation_ = std::make_unique<EditorPreparation>(d_.settings, *presets_, *renderSettings_, image_);
+  sizing_ = std::make_unique<EditorWindowSizing>(static_cast<EditorCanvasHost&>(*this));
+  zoom_ = std::make_unique<EditorZoom>(static_cast<EditorZoomHost&>(*this));
+  textProcessor_ = std::make_unique<EditorTextProcessor>(
+      d_.mainQueue, d_.workers, *session_, static_cast<TextProcessingHost&>(*this),
+      static_cast<RecognizedTextSink&>(*this), d_.detectedTextHistory, d_.textProvider);
+  styleRefresh_ = std::make_unique<EditorStyleRefresh>(EditorStyleRefresh::Dependencies{
+      *session_, image_, *renderSettings_, d_.settings, *sizing_, d_.resourceDirectory,
+      [this] { return recognizedText(); },
+      [this] {
+        if (auto generation = session_->activeCaptureGenerationID()) textProcessor_->sendRecognizedText(*generation);
+      }});
+  loader_ = std::make_unique<EditorCaptureLoader>(EditorCaptureLoader::Dependencies{
+      d_.mainQueue, d_.workers, *session_, webView_->captureImageSchemeHandler(), image_, *renderSettings_,
+      d_.settings, *sizing_, *styleRefresh_, d_.notifier, static_cast<EditorCaptureLoaderHost&>(*this),
+      d_.loadTimeouts});
+
+  canvas_->setBackgroundDoubleClickHandler(guard_.wrap([this] { copyAndClose(); }));
+  canvas_->setVisibleAreaChangedHandler(guard_.wrap([this] { visibleAreaChanged(); }));
+  renderSettings_->loadLocalDefaults(d_.settings);
+  session_->loadEditorShell(kShellLoadTimeout, false);
+}
+
+ImageEditorViewController::~ImageEditorViewController() {
+  guard_.invalidate();
+  if (session_) session_->tearDownEditorSession();
+  // The parts that refer to the session go first, the web view last.
+  loader_.reset();
+  styleRefresh_.reset();
+  textProcessor_.reset();
+  canvas_.reset();
+  session_.reset();
+  webView_.reset();
+}
+
+GtkWidget* ImageEditorViewController::widget() const { return canvas_->widget(); }
+
+void ImageEditorViewController::attachWindow(GtkWindow* window) { window_ = window; }
+
+bool ImageEditorViewController::shellReady() const { return session_->shellReady(); }
+
+void ImageEditorViewController::addShellReadyCallback(std::function<void(bool)> callback) {
+  if (session_->shellReady()) {
+    callback(true);
+    return;
+  }
+  session_->addShellReadyCallback(std::move(callback));
+}
+
+// Loading ------------------------------------------------------------------------------------------
+
+void ImageEditorViewController::prepareForNewImage() {
+  const auto outcome = preparation_->prepareForNewImage();
+  PLOG_DEBUG("editor prepared with preset {}", outcome.presetName);
+  // The image that follows is derived and styled with these settings; the page is not touched
+  // before it arrives.
+  renderSettings_->readControls(d_.settings, image_);
+  session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
+}
+
+void ImageEditorViewController::loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion) {
+  textRecognitionStartedFor_.reset();
+  loader_->loadCapture(std::move(request), std::move(completion));
+}
+
+void ImageEditorViewController::loadLegacy(const std::filesystem::path& file, LoadCompletion completion) {
+  textRecognitionStartedFor_.reset();
+  loader_->loadLegacy(file, std::move(completion));
+}
+
+void ImageEditorViewController::setCapturePosition(std::optional<DesktopPoint> position) {
+  sizing_->setCapturePosition(position);
+}
+
+void ImageEditorViewController::startTextRecognition() {
+  const auto& generation = session_->activeCaptureGenerationID();
+  if (!generation || textRecognitionStartedFor_ == generation) return;
+  textRecognitionStartedFor_ = generation;
+  textProcessor_->startDeferredCaptureProcessing(*generation);
+}
+
+void ImageEditorViewController::refresh(bool reload) {
+  renderSettings_->readControls(d_.settings, image_);
+  session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
+  styleRefresh_->refresh(reload);
+}
+
+void ImageEditorViewController::resendStyleForced() { styleRefresh_->resendStyleForced(); }
+
+bool ImageEditorViewController::restorePendingDocumentStateIfNeeded(const Uuid& generationID) {
+  return loader_->restorePendingDocumentStateIfNeeded(generationID);
+}
+
+void ImageEditorViewController::fallbackToRawAfterRestorationFailure() { loader_->fallbackToRawAfterRestorationFailure(); }
+
+void ImageEditorViewController::pageReinitialized() { loader_->pageReinitialized(); }
+
+void ImageEditorViewController::webProcessTerminated() {
+  textRecognitionStartedFor_.reset();
+  loader_->webContentTerminated();
+}
+
+std::optional<EditorRenderContextSnapshot> ImageEditorViewController::currentRenderContext() const {
+  return renderSettings_->renderContext(image_);
+}
+
+bool ImageEditorViewController::editorVisible() const { return window_ && presentedVisibly_; }
+
+void ImageEditorViewController::currentImageLoaded() {
+  fileName_ = makeFileName(std::nullopt, std::nullopt, "png");
+  if (titleChanged_) titleChanged_(windowTitle());
+}
+
+std::string ImageEditorViewController::windowTitle() const { return fileName_ + " - Pictova " + shortVersion(); }
+
+void ImageEditorViewController::clearTextState() {
+  textProcessor_->clearTextState();
+  redactStatus_.clear();
+}
+
+RecognizedTextRects ImageEditorViewController::recognizedText() const {
+  return {textProcessor_->redactRects(), textProcessor_->allTextRects()};
+}
+
+void ImageEditorViewController::processLegacyText(std::function<void()> done) {
+  textProcessor_->processText(std::nullopt, guard_.wrap([this, done](const std::optional<TextProcessingError>& error) {
+    if (error && error->code != TextProcessingError::Code::superseded) {
+      PLOG_ERROR("editor text processing failed: {}", error->description());
+      session_->textRecognitionFailed(std::nullopt);
+    }
+    if (done) done();
+  }));
+}
+
+std::optional<TextProcessingImage> ImageEditorViewController::currentImage() const {
+  if (!image_.currentImage) return std::nullopt;
+  // The pixels live as long as the image that holds them.
+  std::shared_ptr<const PixelBuffer> pixels(image_.currentImage, &image_.currentImage->pixels);
+  return TextProcessingImage{std::move(pixels), image_.currentImage->pointWidth};
+}
+
+bool ImageEditorViewController::isRecoveringVisibleEditor() const { return loader_->isRecoveringVisibleEditor(); }
+
+DetectionRuleSwitches ImageEditorViewController::redactionRules() const {
+  DetectionRuleSwitches rules;
+  rules.emails = d_.settings.readBool("settings.auto-redact.emails", true);
+  rules.creditCards = d_.settings.readBool("settings.auto-redact.credit-cards", false);
+  rules.ipAddresses = d_.settings.readBool("settings.auto-redact.ip-addresses", false);
+  rules.apiKeys = d_.settings.readBool("settings.auto-redact.api-keys", false);
+  return rules;
+}
+
+void ImageEditorViewController::reloadLegacyDocument(const Uuid&) {
+  // The document picks the text-recognition identifier up itself.
+  styleRefresh_->loadLegacyDocument(styleRefresh_->strBase64());
+}
+
+void ImageEditorViewController::applyRedactColorChange() {
+  renderSettings_->readControls(d_.settings, image_);
+  session_->scheduleDebouncedOutputUpdate();
+}
+
+// Canvas and window --------------------------------------------------------------------------------
+
+void ImageEditorViewController::setCanvasSize(double width, double height) {
+  webView_->setCanvasSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+std::optional<DesktopRect> ImageEditorViewController::windowFrame() const {
+  if (!window_) return std::nullopt;
+  if (placement_.frame) return placement_.frame();
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_size(window_, &width, &height);
+  return DesktopRect{double(x), double(y), double(width), double(height)};
+}
+
+void ImageEditorViewController::setWindowFrame(const DesktopRect& frame) {
+  if (!window_) return;
+  if (placement_.setFrame) {
+    placement_.setFrame(frame);
+    return;
+  }
+  gtk_window_resize(window_, std::max(1, int(std::lround(frame.width))), std::max(1, int(std::lround(frame.height))));
+  gtk_window_move(window_, int(std::lround(frame.x)), int(std::lround(frame.y)));
+}
+
+std::vector<MonitorArea> ImageEditorViewController::monitors() const {
+  std::vector<MonitorArea> areas;
+  GdkDisplay* display = window_ ? gtk_widget_get_display(GTK_WIDGET(window_)) : gdk_display_get_default();
+  if (!display) return areas;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle frame, work;
+    gdk_monitor_get_geometry(monitor, &frame);
+    gdk_monitor_get_workarea(monitor, &work);
+    areas.push_back({{double(frame.x), double(frame.y), double(frame.width), double(frame.height)},
+                     {double(work.x), double(work.y), double(work.width), double(work.height)}});
+  }
+  return areas;
+}
+
+std::optional<DesktopPoint> ImageEditorViewController::pointerPosition() const {
+  GdkDisplay* display = window_ ? gtk_widget_get_display(GTK_WIDGET(window_)) : gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return DesktopPoint{double(x), double(y)};
+}
+
+// Zoom ---------------------------------------------------------------------------------------------
+
+double ImageEditorViewController::magnification() const { return webView_->displayZoom(); }
+void ImageEditorViewController::setMagnification(double magnification) { webView_->setDisplayZoom(magnification); }
+double ImageEditorViewController::visibleWidth() const { return canvas_->visibleWidth(); }
+double ImageEditorViewController::visibleHeight() const { return canvas_->visibleHeight(); }
+double ImageEditorViewController::canvasWidth() const { return webView_->canvasWidth(); }
+double ImageEditorViewController::canvasHeight() const { return webView_->canvasHeight(); }
+double ImageEditorViewController::zoomLevel() const { return webView_->displayZoom(); }
+
+void ImageEditorViewController::setZoomButtonTitle(const std::string& title) {
+  zoomTitle_ = title;
+  if (zoomTitleChanged_) zoomTitleChanged_(title);
+}
+
+void ImageEditorViewController::userZoom(void (EditorZoom::*command)()) {
+  fitFollowsWindow_ = false;
+  (zoom_.get()->*command)();
+}
+
+void ImageEditorViewController::zoomIn() { userZoom(&EditorZoom::zoomIn); }
+void ImageEditorViewController::zoomOut() { userZoom(&EditorZoom::zoomOut); }
+void ImageEditorViewController::resetZoom() { userZoom(&EditorZoom::resetZoom); }
+void ImageEditorViewController::zoom50() { userZoom(&EditorZoom::zoom50); }
+void ImageEditorViewController::zoom200() { userZoom(&EditorZoom::zoom200); }
+
+void ImageEditorViewController::zoomToFit(bool allowScaleUp) {
+  fitFollowsWindow_ = false;
+  zoom_->zoomToFit(allowScaleUp);
+}
+
+void ImageEditorViewController::zoomToFitWithoutScaleUp() {
+  zoom_->zoomToFit(false);
+  // The window may still be growing to the size just asked for: the fit follows it until the
+  // user zooms.
+  fitFollowsWindow_ = true;
+}
+
+void ImageEditorViewController::visibleAreaChanged() {
+  if (fitFollowsWindow_) zoom_->zoomToFit(false);
+}
+
+// Export commands ----------------------------------------------------------------------------------
+
+void ImageEditorViewController::runExport(EditorExportCommand command) {
+  if (!exportHandler_) {
+    PLOG_WARNING("no exporter for this editor; the command is ignored");
+    return;
+  }
+  exportHandler_(command);
+}
+
+void ImageEditorViewController::copyImage() { runExport(EditorExportCommand::copy); }
+void ImageEditorViewController::copyAndClose() { runExport(EditorExportCommand::copyAndClose); }
+void ImageEditorViewController::save() { runExport(EditorExportCommand::save); }
+void ImageEditorViewController::saveAs() { runExport(EditorExportCommand::saveAs); }
+void ImageEditorViewController::copyOriginal() { runExport(EditorExportCommand::copyOriginal); }
+void ImageEditorViewController::saveOriginal() { runExport(EditorExportCommand::saveOriginal); }
+
+void ImageEditorViewController::takeSnapshot(bool saveCache, ScreenshotCallback callback) {
+  webView_->getScreenshot(saveCache, std::move(callback));
+}
+
+// Web view -----------------------------------------------------------------------------------------
+
+void ImageEditorViewController::cancelOperation() {
+  webView_->handleCancelOperation(guard_.wrap([this](bool handled) {
+    if (!handled) performClose();
+  }));
+}
+
+void ImageEditorViewController::performClose() {
+  if (closeRequested_) closeRequested_();
+}
+
+void ImageEditorViewController::pointerLeftView(bool optionKeyAlone) {
+  if (!session_->pageEvents().webViewMouseDown()) return;
+  // The page hears the button go up only once the drag is over; until then the press counts as
+  // the start of a drag out of the window.
+  if (d_.sounds) d_.sounds->play(SoundName::purr);
+  const bool compression = d_.settings.readBool("settings.image-compression", false) != optionKeyAlone;
+  webView_->startDragImage(compression);
+}
+
+EditorImage ImageEditorViewController::dragOutputImage() { return session_->dragOutputImage(); }
+
+void ImageEditorViewController::dragEnded(bool copied) {
+  d_.settings.set("first-drag-done", true);
+  session_->dragEnded(copied);
+  if (copied) {
+    session_->markDisappeared();
+    performClose();
+    return;
+  }
+  if (window_) gtk_window_present(window_);
+}
+
+// Tear-down ----------------------------------------------------------------------------------------
+
+void ImageEditorViewController::tearDown() { session_->tearDownEditorSession(); }
+
+void ImageEditorViewController::windowClosed() {
+  window_ = nullptr;
+  presentedVisibly_ = false;
+  session_->tearDownAfterWindowClose();
+}
+
+}  // namespace pictova

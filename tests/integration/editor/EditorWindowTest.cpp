@@ -1,0 +1,603 @@
+// The editor window controller with the real editor page, on the test display.
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "editor/EditorNotifier.h"
+#include "editor/EditorRenderSettings.h"
+#include "editor/EditorSession.h"
+#include "editor/EditorTextProcessor.h"
+#include "foundation/AppVersion.h"
+#include "foundation/GLibMainQueue.h"
+#include "foundation/SettingsDefaults.h"
+#include "foundation/SettingsStore.h"
+#include "foundation/WorkerPool.h"
+#include "image/ImageEncoders.h"
+#include "image/PreparedCaptureImage.h"
+#include "RenderedText.h"
+#include "style/ImageSize.h"
+#include "support/TestEnvironment.h"
+#include "text/TesseractTextProvider.h"
+#include "ui/EditorCanvasView.h"
+#include "ui/EditorResources.h"
+#include "ui/ImageEditorWindowController.h"
+
+namespace pictova::testing {
+namespace {
+
+// The test display shares a busy machine: the product's time limits, stretched so that a slow
+// frame does not count as a failed load.
+constexpr EditorLoadTimeouts kTimeouts{30.0, 20.0, 20.0, 30.0};
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 240;
+
+// A capture no rescaling leaves alone: every pixel differs from its neighbours, and nothing about
+// its edges looks like a frame.
+std::uint32_t patternPixel(int x, int y) {
+  const std::uint32_t r = (x * 37 + y * 11) & 0xff;
+  const std::uint32_t g = (x * 5 + y * 53) & 0xff;
+  const std::uint32_t b = ((x ^ y) * 29) & 0xff;
+  return 0xff000000u | (r << 16) | (g << 8) | b;
+}
+
+std::filesystem::path writeCapture(const std::filesystem::path& file, int width, int height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  auto* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < width; ++x) row[x] = patternPixel(x, y);
+  }
+  cairo_surface_mark_dirty(surface);
+  cairo_surface_write_to_png(surface, file.c_str());
+  cairo_surface_destroy(surface);
+  return file;
+}
+
+// Pixels of the capture that differ in the picture at (left, top), outside the corners that the
+// rounded frame cuts off.
+int mismatchedCapturePixels(const PixelBuffer& picture, int left, int top, int radius) {
+  int mismatched = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool corner = (x < radius || x >= kWidth - radius) && (y < radius || y >= kHeight - radius);
+      if (corner) continue;
+      if (left + x >= picture.width() || top + y >= picture.height()) {
+        ++mismatched;
+        continue;
+      }
+      const std::uint8_t* p = picture.pixel(left + x, top + y);
+      const std::uint32_t expected = patternPixel(x, y);
+      if (p[0] != ((expected >> 16) & 0xff) || p[1] != ((expected >> 8) & 0xff) || p[2] != (expected & 0xff) ||
+          p[3] != 255) {
+        ++mismatched;
+      }
+    }
+  }
+  return mismatched;
+}
+
+class EditorWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  void SetUp() override {
+    store_ = std::make_unique<SettingsStore>(home_.configHome() / "pictova" / "settings.json");
+    registerDefaults(*store_);
+    capture_ = writeCapture(home_.home() / "capture.png", kWidth, kHeight);
+    controller_ = create();
+    ASSERT_TRUE(waitForShell(*controller_));
+  }
+
+  void TearDown() override {
+    controller_.reset();
+    // Recognition still running holds the recogniser; it must end before the process does.
+    EXPECT_TRUE(runMainLoopUntil([&] { return tesseract_.use_count() == 1; }, 120.0));
+    runMainLoopFor(0.05);
+  }
+
+  std::shared_ptr<ImageEditorWindowController> create() {
+    return ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
+        queue_, workers_, *store_, notifier_, tesseract_, nullptr, nullptr, editorResourceDirectory(), kTimeouts});
+  }
+
+  static bool waitForShell(ImageEditorWindowController& controller) {
+    std::optional<bool> ready;
+    controller.viewController().addShellReadyCallback([&](bool ok) { ready = ok; });
+    return runMainLoopUntil([&] { return ready.has_value(); }, 20.0) && *ready;
+  }
+
+  // Prepares, maps invisibly and loads the capture on the fast route, as activation does.
+  std::optional<EditorCaptureLoadError> loadCapture(ImageEditorWindowController& controller) {
+    controller.prepareForNewImage();
+    controller.presentInvisibly();
+    EditorCaptureLoadRequest request;
+    request.file = capture_;
+    request.prepared = prepareCaptureImageNow(capture_);
+    EXPECT_TRUE(request.prepared);
+    std::optional<std::optional<EditorCaptureLoadError>> outcome;
+    controller.loadCapture(std::move(request), [&](std::optional<EditorCaptureLoadError> error) { outcome = error; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }, 20.0)) << "the load never ended";
+    return outcome.value_or(EditorCaptureLoadError::timedOut);
+  }
+
+  std::optional<EditorCaptureLoadError> loadLegacy(ImageEditorWindowController& controller) {
+    controller.prepareForNewImage();
+    controller.presentInvisibly();
+    std::optional<std::optional<EditorCaptureLoadError>> outcome;
+    controller.loadLegacy(capture_, [&](std::optional<EditorCaptureLoadError> error) { outcome = error; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }, 20.0)) << "the legacy load never ended";
+    return outcome.value_or(EditorCaptureLoadError::timedOut);
+  }
+
+  EditorImage snapshot(ImageEditorViewController& view) {
+    std::optional<EditorImage> image;
+    std::optional<ScreenshotFailure> failure;
+    bool done = false;
+    view.takeSnapshot(false, [&](EditorImage i, std::optional<ScreenshotFailure> f) {
+      image = std::move(i);
+      failure = std::move(f);
+      done = true;
+    });
+    EXPECT_TRUE(runMainLoopUntil([&] { return done; }, 15.0)) << "the snapshot never came";
+    EXPECT_FALSE(failure) << (failure ? describe(*failure) : "");
+    return image.value_or(nullptr);
+  }
+
+  // The canvas the current settings give the capture, and where the capture sits in it.
+  struct Layout {
+    ImageSize size;
+    int imageLeft;
+    int imageTop;
+    int radius;
+  };
+  Layout layout(ImageEditorViewController& view) {
+    const auto& properties = view.renderSettings().properties;
+    const int inset = properties.effectiveInset();
+    const int offset = properties.paddingValue + inset;
+    const int radius = inset > 0 ? 0 : (properties.useWindowBorder ? 12 : properties.borderRadiusValue);
+    return {view.renderSettings().imageSize(kWidth, kHeight), offset, offset, radius};
+  }
+
+  void expectExactCanvas(ImageEditorViewController& view, const char* when) {
+    SCOPED_TRACE(when);
+    const EditorImage picture = snapshot(view);
+    ASSERT_TRUE(picture);
+    const Layout expected = layout(view);
+    EXPECT_EQ(picture->width(), static_cast<int>(expected.size.bgWidth));
+    EXPECT_EQ(picture->height(), static_cast<int>(expected.size.bgHeight));
+    EXPECT_EQ(mismatchedCapturePixels(*picture, expected.imageLeft, expected.imageTop, expected.radius), 0);
+  }
+
+  ScopedHome home_;
+  GLibMainQueue& queue_ = GLibMainQueue::shared();
+  WorkerPool workers_{queue_, 2};
+  LoggingEditorNotifier notifier_;
+  std::shared_ptr<TesseractTextProvider> tesseract_ = std::make_shared<TesseractTextProvider>(queue_);
+  std::unique_ptr<SettingsStore> store_;
+  std::filesystem::path capture_;
+  std::shared_ptr<ImageEditorWindowController> controller_;
+};
+
+TEST_F(EditorWindowTest, ACaptureShowsOnItsBackgroundAndItsSnapshotIsTheCanvasWithExactPixels) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  EXPECT_TRUE(controller_->isPresented());
+  EXPECT_EQ(controller_->title(), view.fileName() + " - Pictova " + shortVersion());
+  EXPECT_EQ(view.imageState().currentImage->pointWidth, kWidth);
+  expectExactCanvas(view, "at the zoom the load chose");
+
+  // On the screen: the page shows the capture 1:1 at 100%, framed by the background.
+  view.resetZoom();
+  runMainLoopFor(0.5);
+  GtkWidget* web = view.webView().widget();
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(web, GTK_WIDGET(controller_->window()), 0, 0, &x, &y));
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(controller_->window())), &originX, &originY);
+  const Layout expected = layout(view);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* screen = gdk_pixbuf_get_from_window(root, originX + x, originY + y,
+                                                 static_cast<int>(expected.size.bgWidth),
+                                                 static_cast<int>(expected.size.bgHeight));
+  ASSERT_TRUE(screen);
+  // PICTOVA_KEEP_SCREEN=FILE keeps the whole screen as it was, to look at.
+  if (const char* keep = std::getenv("PICTOVA_KEEP_SCREEN")) {
+    GdkPixbuf* whole = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (whole) {
+      gdk_pixbuf_save(whole, keep, "png", nullptr, nullptr);
+      g_object_unref(whole);
+    }
+  }
+  auto onScreen = PixelBuffer::create(gdk_pixbuf_get_width(screen), gdk_pixbuf_get_height(screen));
+  ASSERT_TRUE(onScreen);
+  const int channels = gdk_pixbuf_get_n_channels(screen);
+  for (int row = 0; row < onScreen->height(); ++row) {
+    const guchar* source = gdk_pixbuf_get_pixels(screen) + row * gdk_pixbuf_get_rowstride(screen);
+    for (int column = 0; column < onScreen->width(); ++column) {
+      std::uint8_t* p = onScreen->pixel(column, row);
+      p[0] = source[column * channels];
+      p[1] = source[column * channels + 1];
+      p[2] = source[column * channels + 2];
+      p[3] = 255;
+    }
+  }
+  g_object_unref(screen);
+  EXPECT_EQ(mismatchedCapturePixels(*onScreen, expected.imageLeft, expected.imageTop, expected.radius), 0);
+  // The padding shows the background, not the window behind the page.
+  const EditorImage picture = snapshot(view);
+  ASSERT_TRUE(picture);
+  const std::uint8_t* corner = picture->pixel(expected.imageLeft / 2, expected.imageTop / 2);
+  const std::uint8_t* shown = onScreen->pixel(expected.imageLeft / 2, expected.imageTop / 2);
+  EXPECT_EQ(corner[3], 255) << "the background is opaque";
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], corner[c], 8) << "channel " << c;
+}
+
+TEST_F(EditorWindowTest, SnapshotsAreTheCanvasAt100PercentWhateverTheZoomShown) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  struct Case {
+    void (ImageEditorViewController::*zoom)();
+    bool covered;  // a still picture hides the switch to 100% and back
+  };
+  for (const Case c : {Case{&ImageEditorViewController::zoom200, true}, Case{&ImageEditorViewController::zoom50, true},
+                       Case{&ImageEditorViewController::zoomIn, true},
+                       Case{&ImageEditorViewController::resetZoom, false}}) {
+    (view.*c.zoom)();
+    runMainLoopFor(0.2);
+    const double shown = view.zoomLevel();
+    SCOPED_TRACE(view.zoomTitle());
+    bool sawCover = false;
+    std::optional<EditorImage> picture;
+    view.takeSnapshot(false, [&](EditorImage image, std::optional<ScreenshotFailure>) { picture = std::move(image); });
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      sawCover = sawCover || view.canvasView().covering();
+      return picture.has_value();
+    }));
+    EXPECT_EQ(sawCover, c.covered);
+    expectExactCanvas(view, "a second snapshot");
+    // The view shows its own zoom again, and nothing covers it once a frame was drawn.
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view.webView().webView()), shown);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !view.webView().covered() && !view.canvasView().covering(); }, 5.0));
+    ASSERT_TRUE(*picture);
+    EXPECT_EQ((*picture)->width(), view.webView().canvasWidth());
+  }
+}
+
+TEST_F(EditorWindowTest, ZoomCommandsKeysAndFit) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  // The canvas fits the window: the load left it at 100%, never enlarged.
+  EXPECT_DOUBLE_EQ(view.zoomLevel(), 1.0);
+  EXPECT_EQ(controller_->zoomButtonTitle(), "100%");
+
+  struct Step {
+    unsigned keyval;
+    unsigned modifiers;
+    const char* title;
+  };
+  const Step steps[] = {
+      {GDK_KEY_plus, GDK_CONTROL_MASK | GDK_SHIFT_MASK, "110%"},
+      {GDK_KEY_equal, GDK_CONTROL_MASK, "120%"},
+      {GDK_KEY_minus, GDK_CONTROL_MASK, "110%"},
+      {GDK_KEY_minus, GDK_CONTROL_MASK, "100%"},
+      {GDK_KEY_minus, GDK_CONTROL_MASK, "90%"},
+      {GDK_KEY_0, GDK_CONTROL_MASK, "100%"},
+  };
+  for (const auto& step : steps) {
+    EXPECT_TRUE(controller_->handleKey(step.keyval, step.modifiers));
+    EXPECT_EQ(controller_->zoomButtonTitle(), step.title);
+  }
+  EXPECT_FALSE(controller_->handleKey(GDK_KEY_a, GDK_CONTROL_MASK));
+
+  // The web view is the canvas times the zoom.
+  view.zoom200();
+  int width = 0, height = 0;
+  gtk_widget_get_size_request(view.webView().widget(), &width, &height);
+  EXPECT_EQ(width, 2 * view.webView().canvasWidth());
+  EXPECT_EQ(height, 2 * view.webView().canvasHeight());
+
+  // Fit with enlarging allowed fills the window; without, a small canvas stays at 100%.
+  runMainLoopFor(0.3);
+  view.zoomToFit(true);
+  EXPECT_GT(view.zoomLevel(), 1.0);
+  const double fitted = std::min(view.canvasView().visibleWidth() / view.webView().canvasWidth(),
+                                 view.canvasView().visibleHeight() / view.webView().canvasHeight());
+  EXPECT_NEAR(view.zoomLevel(), fitted, 1e-9);
+  view.zoomToFit(false);
+  EXPECT_DOUBLE_EQ(view.zoomLevel(), 1.0);
+}
+
+TEST_F(EditorWindowTest, ALargeCaptureIsFittedIntoItsWindow) {
+  capture_ = writeCapture(home_.home() / "large.png", 2600, 1600);
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  runMainLoopFor(0.5);
+  // The window grew to the largest the canvas asks for, and the canvas shrank to fit it.
+  int windowWidth = 0, windowHeight = 0;
+  gtk_window_get_size(controller_->window(), &windowWidth, &windowHeight);
+  EXPECT_EQ(windowWidth, 1500);
+  EXPECT_EQ(windowHeight, 1000);
+  EXPECT_LT(view.zoomLevel(), 1.0);
+  int width = 0, height = 0;
+  gtk_widget_get_size_request(view.webView().widget(), &width, &height);
+  EXPECT_LE(width, view.canvasView().visibleWidth() + 1);
+  EXPECT_LE(height, view.canvasView().visibleHeight() + 1);
+}
+
+TEST_F(EditorWindowTest, TheLegacyRouteShowsTheSameCanvas) {
+  ASSERT_FALSE(loadLegacy(*controller_));
+  auto& view = controller_->viewController();
+  EXPECT_FALSE(view.session().shellReady());
+  EXPECT_FALSE(view.session().activeCaptureGenerationID());
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  expectExactCanvas(view, "legacy document at 100%");
+  view.zoom50();
+  expectExactCanvas(view, "legacy document at 50%");
+}
+
+TEST_F(EditorWindowTest, ALegacyLoadOfAFileThatIsNoImageFails) {
+  capture_ = home_.home() / "broken.png";
+  std::ofstream(capture_) << "not a picture";
+  EXPECT_EQ(loadLegacy(*controller_), EditorCaptureLoadError::imageUnavailable);
+}
+
+TEST_F(EditorWindowTest, AShownEditorComesBackAfterItsWebProcessIsKilled) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  const Uuid before = *view.session().activeCaptureGenerationID();
+  webkit_web_view_terminate_web_process(view.webView().webView());
+  // A new page shell shows the capture again under a new generation.
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        const auto& active = view.session().activeCaptureGenerationID();
+        return active && *active != before && view.webView().isPageLoaded() && !view.session().captureLoadPending() &&
+               !view.loader().isRecoveringVisibleEditor();
+      },
+      20.0));
+  EXPECT_TRUE(view.session().shellReady());
+  expectExactCanvas(view, "after the recovery");
+}
+
+TEST_F(EditorWindowTest, ALoadWhoseWebProcessDiesFailsAndTheEditorKeepsAWorkingPage) {
+  controller_->prepareForNewImage();
+  controller_->presentInvisibly();
+  auto& view = controller_->viewController();
+  EditorCaptureLoadRequest request;
+  request.file = capture_;
+  request.prepared = prepareCaptureImageNow(capture_);
+  std::optional<std::optional<EditorCaptureLoadError>> outcome;
+  controller_->loadCapture(std::move(request), [&](std::optional<EditorCaptureLoadError> error) { outcome = error; });
+  webkit_web_view_terminate_web_process(view.webView().webView());
+  ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }, 20.0));
+  EXPECT_EQ(*outcome, EditorCaptureLoadError::webContentTerminated);
+  // An editor not on screen reloads its page shell and can take the next capture.
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.session().shellReady(); }, 20.0));
+  ASSERT_FALSE(loadCapture(*controller_));
+  expectExactCanvas(view, "the next capture");
+}
+
+TEST_F(EditorWindowTest, CloseRequestsGoToTheOwnerAndCloseRunsTheClosedHandlerOnce) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  controller_->present();
+  int requests = 0;
+  int closed = 0;
+  std::vector<EditorExportCommand> exports;
+  controller_->setCloseRequestHandler([&] { ++requests; });
+  controller_->setClosedHandler([&] { ++closed; });
+  controller_->viewController().setExportHandler([&](EditorExportCommand command) { exports.push_back(command); });
+
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_w, GDK_CONTROL_MASK));
+  EXPECT_EQ(requests, 1);
+  // Escape: the page has no tool to leave, so the window is asked to close.
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_Escape, 0));
+  EXPECT_TRUE(runMainLoopUntil([&] { return requests == 2; }, 5.0));
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_c, GDK_CONTROL_MASK));
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_s, GDK_CONTROL_MASK));
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+  EXPECT_EQ(exports, (std::vector<EditorExportCommand>{EditorExportCommand::copy, EditorExportCommand::save,
+                                                       EditorExportCommand::saveAs}));
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(controller_->window());
+
+  controller_->closeEditor();
+  controller_->closeEditor();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(controller_->window());
+  EXPECT_TRUE(controller_->viewController().session().disappeared());
+}
+
+TEST_F(EditorWindowTest, AnInvisibleEditorIsMappedTransparentAndTakesNoFocus) {
+  controller_->presentInvisibly();
+  GtkWidget* window = GTK_WIDGET(controller_->window());
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(window); }));
+  EXPECT_TRUE(controller_->isInvisible());
+  EXPECT_FALSE(controller_->isPresented());
+  EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(window), 0.0);
+  EXPECT_FALSE(gtk_window_get_accept_focus(GTK_WINDOW(window)));
+  EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(window)));
+  runMainLoopFor(0.3);
+  EXPECT_FALSE(gtk_window_is_active(GTK_WINDOW(window)));
+  controller_->present();
+  EXPECT_FALSE(controller_->isInvisible());
+  EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(window), 1.0);
+  EXPECT_TRUE(gtk_window_get_accept_focus(GTK_WINDOW(window)));
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+// Where the window is on the screen now, as the X server has it.
+GdkRectangle frameOnScreen(GtkWindow* window) {
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &frame);
+  return frame;
+}
+
+TEST_F(EditorWindowTest, AnEditorLoadedOutOfSightIsShownWhereItsLoadPlacedIt) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  GtkWindow* window = controller_->window();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+  runMainLoopFor(0.3);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+  const int screenWidth = gdk_window_get_width(gdk_get_default_root_window());
+  const int screenHeight = gdk_window_get_height(gdk_get_default_root_window());
+  if (!gdk_screen_is_composited(screen)) {
+    // Drawn opaque without a compositor: it must stay where nobody sees it.
+    const GdkRectangle hidden = frameOnScreen(window);
+    EXPECT_TRUE(hidden.x + hidden.width <= 0 || hidden.y + hidden.height <= 0 || hidden.x >= screenWidth ||
+                hidden.y >= screenHeight)
+        << "an invisible editor at " << hidden.x << "," << hidden.y;
+  }
+  controller_->present();
+  // The load asked for 1200 x 615 centred on the monitor, 80 points above the middle.
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const int expectedX = (screenWidth - width) / 2;
+  const int expectedY = (screenHeight - height) / 2 - 80;
+  EXPECT_TRUE(runMainLoopUntil(
+      [&] {
+        const GdkRectangle shown = frameOnScreen(window);
+        return std::abs(shown.x - expectedX) <= 16 && std::abs(shown.y - expectedY) <= 40;
+      },
+      5.0))
+      << "shown at " << frameOnScreen(window).x << "," << frameOnScreen(window).y << ", expected about " << expectedX
+      << "," << expectedY;
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+// Where a point of a widget is on the screen.
+std::pair<int, int> onScreen(GtkWidget* widget, int x, int y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int wx = 0, wy = 0;
+  gtk_widget_translate_coordinates(widget, top, x, y, &wx, &wy);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  return {ox + wx, oy + wy};
+}
+
+bool doubleClickAt(std::pair<int, int> point) {
+  const std::string command = "xdotool mousemove " + std::to_string(point.first) + " " + std::to_string(point.second) +
+                              " click --repeat 2 --delay 80 1";
+  gint status = -1;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) && status == 0;
+}
+
+TEST_F(EditorWindowTest, ADoubleClickOnTheBackgroundCopiesAndCloses) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  std::vector<EditorExportCommand> exports;
+  view.setExportHandler([&](EditorExportCommand command) { exports.push_back(command); });
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  runMainLoopFor(0.5);
+
+  // In the page's padding: the page reports it.
+  ASSERT_TRUE(doubleClickAt(onScreen(view.webView().widget(), 12, 12)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 1; }, 5.0));
+  EXPECT_EQ(exports[0], EditorExportCommand::copyAndClose);
+
+  // Beside the page, in the window's canvas area.
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(view.webView().widget(), view.widget(), 0, 0, &x, &y));
+  ASSERT_GT(x, 20) << "the page is centred with room beside it";
+  ASSERT_TRUE(doubleClickAt(onScreen(view.widget(), x / 2, 20)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 2; }, 5.0));
+  EXPECT_EQ(exports[1], EditorExportCommand::copyAndClose);
+}
+
+TEST_F(EditorWindowTest, TextRecognisedInAShownCaptureReachesThePage) {
+  TextPicture picture;
+  picture.lines = {"Please write to jane.doe@example.com before noon"};
+  picture.fontPixels = 22;
+  picture.width = 700;
+  const RenderedText text = renderText(picture, {"jane.doe@example.com"});
+  const auto png = encodeInterlacedPNG(text.bitmap);
+  ASSERT_TRUE(png);
+  capture_ = home_.home() / "text.png";
+  std::ofstream(capture_, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  store_->set("settings.auto-redact", true);
+  store_->set("settings.auto-redact.emails", true);
+
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  EXPECT_FALSE(view.textProcessor().textProcessed()) << "recognition waits until the editor is shown";
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.session().automaticRedactionState() == AutomaticRedactionState::ready; },
+                               120.0));
+  ASSERT_EQ(view.textProcessor().redactRects().size(), 1u);
+  // The page covers the address with a redaction box.
+  std::optional<ScriptResult> state;
+  view.webView().evaluateJavaScript("window.PictovaEditor.exportDocumentState()", [&](ScriptResult r) { state = r; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return state.has_value(); }));
+  ASSERT_FALSE(state->failed());
+  const auto& annotations = state->value["state"]["annotations"];
+  ASSERT_EQ(annotations.size(), 1u) << state->value.dump();
+  EXPECT_EQ(annotations[0]["type"], "redact");
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(EditorWindowTest, ARefreshRestylesThePageOnBothRoutes) {
+  struct Route {
+    const char* name;
+    bool legacy;
+    double padding;
+  };
+  for (const Route route : {Route{"page shell", false, 40}, Route{"legacy document", true, 64}}) {
+    SCOPED_TRACE(route.name);
+    auto controller = create();
+    ASSERT_TRUE(waitForShell(*controller));
+    ASSERT_FALSE(route.legacy ? loadLegacy(*controller) : loadCapture(*controller));
+    auto& view = controller->viewController();
+    const auto before = layout(view);
+    store_->set("settings.padding", route.padding);
+    view.refresh(false);
+    EXPECT_EQ(view.renderSettings().properties.paddingValue, route.padding);
+    if (!route.legacy) {
+      // The new style is a new revision, confirmed by the page.
+      ASSERT_TRUE(runMainLoopUntil([&] {
+        return view.session().latestReadyOutputRevision() == view.session().latestRequestedOutputRevision();
+      }));
+    }
+    const auto after = layout(view);
+    EXPECT_NE(after.size.bgWidth, before.size.bgWidth);
+    EXPECT_EQ(view.webView().canvasWidth(), static_cast<int>(after.size.bgWidth));
+    expectExactCanvas(view, "after the refresh");
+    controller.reset();
+    store_->set("settings.padding", 100.0);
+  }
+}
+
+}  // namespace
+}  // namespace pictova::testing
