@@ -93,7 +93,9 @@ class EditorJourneyTest : public ::testing::Test {
     settings.set("settings.screenshot-path", archiveFolder.string());
     settings.set("settings.close-after-copy", closeAfterCopy());
     settings.flush();
-    run("timeout 5 xclip -selection clipboard -i /dev/null 2>/dev/null");
+    std::filesystem::create_directories(saveFolder);
+    // An empty clipboard to begin with (xclip stays behind to serve it, so not through a pipe).
+    std::system("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
   }
 
   virtual bool closeAfterCopy() const { return false; }
@@ -142,8 +144,7 @@ class EditorJourneyTest : public ::testing::Test {
   }
   // Types keys into the editor window.
   void keys(const std::string& window, const std::string& keys) {
-    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " >/dev/null 2>&1; xdotool key --window " +
-                           window + " " + keys)
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " >/dev/null 2>&1; sleep 0.3; xdotool key " + keys)
                               .c_str()),
               0);
   }
@@ -171,28 +172,36 @@ class EditorJourneyTest : public ::testing::Test {
   std::filesystem::path archiveFolder = home.home() / "archive";
 };
 
-// A window of known pixels for the captures.
-class PatternWindow {
+// A helper program that shows a window and says "ready" once it is drawn; ended with the test.
+class ShownWindow {
  public:
-  PatternWindow(int x, int y, int width, int height)
-      : program_(::popen(("'" + std::string(PICTOVA_TEST_WINDOW) + "' --pattern --override-redirect --geometry " +
-                  std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                  std::to_string(y))
-                     .c_str(),
-                 "r")) {
+  explicit ShownWindow(const std::string& command)
+      : program_(::popen(("echo $$; exec " + command).c_str(), "r")) {
     char line[128] = {};
-    ready_ = program_ && std::fgets(line, sizeof line, program_) && std::string(line).rfind("ready", 0) == 0;
+    if (!program_ || !std::fgets(line, sizeof line, program_)) return;
+    pid_ = std::atoi(line);
+    ready_ = std::fgets(line, sizeof line, program_) && std::string(line).rfind("ready", 0) == 0;
   }
-  ~PatternWindow() {
+  ~ShownWindow() {
     if (!program_) return;
-    run("xdotool search --name 'pictova test window' windowkill 2>/dev/null");
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
     ::pclose(program_);
   }
   bool ready() const { return ready_; }
 
  private:
   FILE* program_;
+  pid_t pid_ = -1;
   bool ready_ = false;
+};
+
+// A window of known pixels for the captures.
+class PatternWindow : public ShownWindow {
+ public:
+  PatternWindow(int x, int y, int width, int height)
+      : ShownWindow("'" + std::string(PICTOVA_TEST_WINDOW) + "' --pattern --override-redirect --geometry " +
+                    std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                    std::to_string(y)) {}
 };
 
 TEST_F(EditorJourneyTest, EditShowsTheCaptureAndTheKeysCopySaveAndClose) {
@@ -295,18 +304,16 @@ TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPictu
   ASSERT_NE(run("'" + std::string(PICTOVA_BINARY) + "' text '" + shownFile.string() + "'").find("jane.doe@example.com"),
             std::string::npos);
 
-  FILE* shown = ::popen(("'" + std::string(PICTOVA_IMAGE_WINDOW) + "' '" + shownFile.string() + "' 100 120").c_str(), "r");
-  ASSERT_TRUE(shown);
-  char line[64] = {};
-  ASSERT_TRUE(std::fgets(line, sizeof line, shown));
+  auto shown = std::make_unique<ShownWindow>("'" + std::string(PICTOVA_IMAGE_WINDOW) + "' '" + shownFile.string() +
+                                             "' 100 120");
+  ASSERT_TRUE(shown->ready());
   Program program({});
   startResident(program);
   Program copy({"copy"});
   EXPECT_EQ(copy.wait(), 0);
   ASSERT_EQ(dragRegion(90, 110, rendered.bitmap.width() + 20, rendered.bitmap.height() + 20), 0);
   const auto copied = waitForClipboardPNG();
-  run("xdotool search --name 'pictova image window' windowkill 2>/dev/null");
-  ::pclose(shown);
+  shown.reset();
   ASSERT_TRUE(copied) << readFile(logFile);
   const auto copiedFile = home.home() / "copied.png";
   {
