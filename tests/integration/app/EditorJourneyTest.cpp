@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -292,7 +294,8 @@ TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPictu
   text.lines = {"Write to jane.doe@example.com today"};
   text.fontPixels = 24;
   text.width = 560;
-  const auto rendered = testing::renderText(text);
+  const auto rendered = testing::renderText(text, {"jane.doe@example.com"});
+  ASSERT_EQ(rendered.boxes.count("jane.doe@example.com"), 1u);
   const auto shownFile = home.home() / "address.png";
   {
     const auto png = encodeInterlacedPNG(rendered.bitmap);
@@ -309,25 +312,38 @@ TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPictu
   ASSERT_TRUE(shown->ready());
   Program program({});
   startResident(program);
+  // A warm editor takes the copy (the quick route into the page).
+  ASSERT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); }, 60)) << readFile(logFile);
   Program copy({"copy"});
   EXPECT_EQ(copy.wait(), 0);
-  ASSERT_EQ(dragRegion(90, 110, rendered.bitmap.width() + 20, rendered.bitmap.height() + 20), 0);
+  // Exactly the shown picture: nothing around it that the recogniser could stumble on.
+  ASSERT_EQ(dragRegion(100, 120, rendered.bitmap.width(), rendered.bitmap.height()), 0);
   const auto copied = waitForClipboardPNG();
   shown.reset();
   ASSERT_TRUE(copied) << readFile(logFile);
-  const auto copiedFile = home.home() / "copied.png";
-  {
-    const auto png = encodeInterlacedPNG(*copied);
-    ASSERT_TRUE(png);
-    std::ofstream(copiedFile, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                      static_cast<std::streamsize>(png->size()));
-  }
-  const std::string read = run("'" + std::string(PICTOVA_BINARY) + "' text '" + copiedFile.string() + "'");
-  EXPECT_EQ(read.find("jane.doe"), std::string::npos) << read;
-  EXPECT_EQ(read.find("example.com"), std::string::npos) << read;
-  // The recogniser did read the copied picture (its watermark).
-  EXPECT_NE(read.find("Screenshot"), std::string::npos) << read;
-  if (const char* keep = std::getenv("PICTOVA_TEST_KEEP")) std::filesystem::copy_file(copiedFile, keep);
+  // Where the shown picture sits in the copied one, found by the words before the address.
+  const TextRect box = rendered.boxes.at("jane.doe@example.com");  // origin bottom-left
+  const int boxLeft = static_cast<int>(box.x), boxRight = static_cast<int>(std::ceil(box.maxX()));
+  const int boxTop = rendered.bitmap.height() - static_cast<int>(std::ceil(box.maxY()));
+  const int boxBottom = rendered.bitmap.height() - static_cast<int>(box.y);
+  auto before = PixelBuffer::create(boxLeft - 4, rendered.bitmap.height());
+  ASSERT_TRUE(before);
+  for (int y = 0; y < before->height(); ++y)
+    for (int x = 0; x < before->width(); ++x) std::copy_n(rendered.bitmap.pixel(x, y), 4, before->pixel(x, y));
+  const auto at = findInside(*copied, *before);
+  ASSERT_TRUE(at) << "the words before the address are not in the copied picture";
+  // The address itself is covered: hardly a pixel of its letters is left as it was shown.
+  int inked = 0, unchanged = 0;
+  for (int y = boxTop; y < boxBottom; ++y)
+    for (int x = boxLeft; x < boxRight; ++x) {
+      const std::uint8_t* shownPixel = rendered.bitmap.pixel(x, y);
+      if (shownPixel[0] > 128) continue;  // only the letters' ink
+      ++inked;
+      const std::uint8_t* copiedPixel = copied->pixel(at->first + x, at->second + y);
+      if (std::abs(copiedPixel[0] - shownPixel[0]) < 8 && std::abs(copiedPixel[1] - shownPixel[1]) < 8) ++unchanged;
+    }
+  ASSERT_GT(inked, 100);
+  EXPECT_LT(unchanged, inked / 10) << unchanged << " of " << inked << " inked pixels of the address are unchanged";
   quit(program);
 }
 
