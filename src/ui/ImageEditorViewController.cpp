@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include "editor/CloseFinalizer.h"
+#include "editor/EditorExporter.h"
 #include "editor/EditorPreparation.h"
 #include "editor/EditorRenderSettings.h"
 #include "editor/EditorSession.h"
@@ -11,17 +13,19 @@
 #include "editor/EditorTextProcessor.h"
 #include "editor/EditorWindowSizing.h"
 #include "editor/SoundEffect.h"
-#include "foundation/AppVersion.h"
-#include "foundation/FileNames.h"
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 #include "style/EditorPresetManager.h"
 #include "ui/EditorCanvasView.h"
+#include "ui/GtkAlertPresenter.h"
+#include "ui/GtkFilePanels.h"
 
 namespace pictova {
 
-std::shared_ptr<ImageEditorViewController> ImageEditorViewController::create(Dependencies dependencies) {
+std::shared_ptr<ImageEditorViewController> ImageEditorViewController::create(Dependencies dependencies,
+                                                                             GtkWindow* window) {
   std::shared_ptr<ImageEditorViewController> controller(new ImageEditorViewController(std::move(dependencies)));
+  controller->window_ = window;
   controller->build(controller);
   return controller;
 }
@@ -36,6 +40,17 @@ void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewContr
   webView_->setDelegate(session_);
   webView_->setUIDelegate(std::shared_ptr<CustomWKWebViewDelegate>(self, static_cast<CustomWKWebViewDelegate*>(this)));
   webView_->setCover(canvas_);
+
+  // Alerts and file choosers belong to the editor's window; the exporter decides per alert
+  // whether it is attached to it.
+  alerts_ = std::make_unique<GtkAlertPresenter>(window_);
+  filePanels_ = std::make_unique<GtkFilePanels>(window_);
+  exporter_ = std::make_unique<EditorExporter>(EditorExporter::Dependencies{
+      *session_, image_, d_.settings, d_.workers, d_.archive, d_.clipboard, *alerts_, *filePanels_, d_.sounds,
+      static_cast<EditorWindowControl&>(*this), d_.showDetectedTextHint});
+  closer_ = std::make_unique<CloseFinalizer>(
+      CloseFinalizer::Dependencies{*session_, d_.settings, static_cast<EditorWindowControl&>(*this), *exporter_});
+  exporter_->assignDefaultFileName();
 
   renderSettings_ = std::make_unique<EditorRenderSettings>();
   presets_ = std::make_unique<EditorPresetManager>(d_.settings);
@@ -69,6 +84,10 @@ ImageEditorViewController::~ImageEditorViewController() {
   loader_.reset();
   styleRefresh_.reset();
   textProcessor_.reset();
+  closer_.reset();
+  exporter_.reset();
+  filePanels_.reset();
+  alerts_.reset();
   canvas_.reset();
   session_.reset();
   webView_.reset();
@@ -76,7 +95,15 @@ ImageEditorViewController::~ImageEditorViewController() {
 
 GtkWidget* ImageEditorViewController::widget() const { return canvas_->widget(); }
 
-void ImageEditorViewController::attachWindow(GtkWindow* window) { window_ = window; }
+void ImageEditorViewController::attachWindow(GtkWindow* window, EditorWindowControl* control) {
+  window_ = window;
+  windowControl_ = control;
+}
+
+void ImageEditorViewController::setPresentedVisibly(bool visible) {
+  presentedVisibly_ = visible;
+  if (visible && image_.currentImage) eligibleForReopenHistory_ = true;
+}
 
 bool ImageEditorViewController::shellReady() const { return session_->shellReady(); }
 
@@ -101,11 +128,13 @@ void ImageEditorViewController::prepareForNewImage() {
 
 void ImageEditorViewController::loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion) {
   textRecognitionStartedFor_.reset();
+  eligibleForReopenHistory_ = false;
   loader_->loadCapture(std::move(request), std::move(completion));
 }
 
 void ImageEditorViewController::loadLegacy(const std::filesystem::path& file, LoadCompletion completion) {
   textRecognitionStartedFor_.reset();
+  eligibleForReopenHistory_ = false;
   loader_->loadLegacy(file, std::move(completion));
 }
 
@@ -148,11 +177,12 @@ std::optional<EditorRenderContextSnapshot> ImageEditorViewController::currentRen
 bool ImageEditorViewController::editorVisible() const { return window_ && presentedVisibly_; }
 
 void ImageEditorViewController::currentImageLoaded() {
-  fileName_ = makeFileName(std::nullopt, std::nullopt, "png");
-  if (titleChanged_) titleChanged_(windowTitle());
+  // Each image gets its own export file name, and the window its title.
+  exporter_->assignDefaultFileName();
+  if (presentedVisibly_) eligibleForReopenHistory_ = true;
 }
 
-std::string ImageEditorViewController::windowTitle() const { return fileName_ + " - Pictova " + shortVersion(); }
+const std::string& ImageEditorViewController::fileName() const { return exporter_->fileName(); }
 
 void ImageEditorViewController::clearTextState() {
   textProcessor_->clearTextState();
@@ -296,20 +326,25 @@ void ImageEditorViewController::visibleAreaChanged() {
 
 // Export commands ----------------------------------------------------------------------------------
 
-void ImageEditorViewController::runExport(EditorExportCommand command) {
-  if (!exportHandler_) {
-    PLOG_WARNING("no exporter for this editor; the command is ignored");
-    return;
-  }
-  exportHandler_(command);
+void ImageEditorViewController::runExport(void (EditorExporter::*command)()) {
+  // Nothing leaves an editor whose window has gone.
+  if (!window_) return;
+  (exporter_.get()->*command)();
 }
 
-void ImageEditorViewController::copyImage() { runExport(EditorExportCommand::copy); }
-void ImageEditorViewController::copyAndClose() { runExport(EditorExportCommand::copyAndClose); }
-void ImageEditorViewController::save() { runExport(EditorExportCommand::save); }
-void ImageEditorViewController::saveAs() { runExport(EditorExportCommand::saveAs); }
-void ImageEditorViewController::copyOriginal() { runExport(EditorExportCommand::copyOriginal); }
-void ImageEditorViewController::saveOriginal() { runExport(EditorExportCommand::saveOriginal); }
+void ImageEditorViewController::copyImage() { runExport(&EditorExporter::copy); }
+void ImageEditorViewController::save() { runExport(&EditorExporter::save); }
+void ImageEditorViewController::saveAs() { runExport(&EditorExporter::saveAs); }
+void ImageEditorViewController::copyOriginal() { runExport(&EditorExporter::copyOriginal); }
+void ImageEditorViewController::saveOriginal() { runExport(&EditorExporter::saveOriginal); }
+
+void ImageEditorViewController::copyAndClose() {
+  if (window_) exporter_->doCopy(true, true);
+}
+
+void ImageEditorViewController::copyForWorkflow(CopyCompletion completion) {
+  exporter_->doCopy(true, false, std::move(completion));
+}
 
 void ImageEditorViewController::takeSnapshot(bool saveCache, ScreenshotCallback callback) {
   webView_->getScreenshot(saveCache, std::move(callback));
@@ -327,26 +362,53 @@ void ImageEditorViewController::performClose() {
   if (closeRequested_) closeRequested_();
 }
 
+bool ImageEditorViewController::shouldAllowUserClose() { return closer_->shouldAllowUserClose(eligibleForReopenHistory_); }
+
 void ImageEditorViewController::pointerLeftView(bool optionKeyAlone) {
   if (!session_->pageEvents().webViewMouseDown()) return;
   // The page hears the button go up only once the drag is over; until then the press counts as
   // the start of a drag out of the window.
-  if (d_.sounds) d_.sounds->play(SoundName::purr);
-  const bool compression = d_.settings.readBool("settings.image-compression", false) != optionKeyAlone;
-  webView_->startDragImage(compression);
+  d_.sounds.play(SoundName::purr);
+  dragOptionHeld_ = optionKeyAlone;
+  dragCompressed_ = exporter_->compressionFor(optionKeyAlone);
+  webView_->startDragImage(dragCompressed_);
 }
 
 EditorImage ImageEditorViewController::dragOutputImage() { return session_->dragOutputImage(); }
 
-void ImageEditorViewController::dragEnded(bool copied) {
-  d_.settings.set("first-drag-done", true);
-  session_->dragEnded(copied);
-  if (copied) {
-    session_->markDisappeared();
-    performClose();
-    return;
-  }
-  if (window_) gtk_window_present(window_);
+void ImageEditorViewController::dragEnded(bool copied) { exporter_->dragEnded(copied, dragCompressed_, dragOptionHeld_); }
+
+// Window control -----------------------------------------------------------------------------------
+
+bool ImageEditorViewController::hasWindow() const { return window_ && windowControl_ && windowControl_->hasWindow(); }
+
+void ImageEditorViewController::freezeInput() {
+  if (windowControl_) windowControl_->freezeInput();
+}
+
+void ImageEditorViewController::unfreezeInput() {
+  if (windowControl_) windowControl_->unfreezeInput();
+}
+
+void ImageEditorViewController::hideForClosing() {
+  presentedVisibly_ = false;
+  if (windowControl_) windowControl_->hideForClosing();
+}
+
+void ImageEditorViewController::closeWindow() {
+  if (windowControl_) windowControl_->closeWindow();
+}
+
+bool ImageEditorViewController::isInvisible() const { return !windowControl_ || windowControl_->isInvisible(); }
+
+bool ImageEditorViewController::optionKeyHeld() const { return windowControl_ && windowControl_->optionKeyHeld(); }
+
+void ImageEditorViewController::bringToFront() {
+  if (windowControl_) windowControl_->bringToFront();
+}
+
+void ImageEditorViewController::setTitle(const std::string& title) {
+  if (windowControl_) windowControl_->setTitle(title);
 }
 
 // Tear-down ----------------------------------------------------------------------------------------
@@ -354,7 +416,10 @@ void ImageEditorViewController::dragEnded(bool copied) {
 void ImageEditorViewController::tearDown() { session_->tearDownEditorSession(); }
 
 void ImageEditorViewController::windowClosed() {
+  // An editor closed without a finalization archives what it last showed.
+  if (image_.currentImage) closer_->viewWillDisappear();
   window_ = nullptr;
+  windowControl_ = nullptr;
   presentedVisibly_ = false;
   session_->tearDownAfterWindowClose();
 }

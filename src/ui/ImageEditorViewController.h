@@ -9,6 +9,7 @@
 #include "editor/EditorCanvasHost.h"
 #include "editor/EditorCaptureLoader.h"
 #include "editor/EditorSessionHost.h"
+#include "editor/EditorWindowControl.h"
 #include "editor/EditorZoom.h"
 #include "editor/RecognizedTextSink.h"
 #include "foundation/WeakGuard.h"
@@ -20,8 +21,14 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace pictova {
 
+class CloseFinalizer;
+class Clipboard;
 class DetectedTextHistory;
 class EditorCanvasView;
+class EditorExporter;
+class GtkAlertPresenter;
+class GtkFilePanels;
+class ScreenshotArchive;
 class EditorNotifier;
 class EditorPresetManager;
 class EditorPreparation;
@@ -36,14 +43,14 @@ class SoundEffect;
 class TextObservationProvider;
 class WorkerPool;
 
-// The commands that leave the editor with its picture; carried out by the editor's exporter.
-enum class EditorExportCommand { copy, copyAndClose, save, saveAs, copyOriginal, saveOriginal };
-
 // The owner of an editor's parts: the web view and its page session, the image state, the render
-// settings, loading, sizing, zoom, text recognition and the drag. It implements what the parts
-// ask of the editor around them. Main thread only; callbacks that can outlive it hold it weakly.
+// settings, loading, sizing, zoom, text recognition, the exports, close finalization and the
+// drag. It implements what the parts ask of the editor around them; what only the window can do
+// (input, visibility, closing, the title) goes to the window's control. Main thread only;
+// callbacks that can outlive it hold it weakly.
 class ImageEditorViewController final : public EditorSessionHost,
                                         public CustomWKWebViewDelegate,
+                                        private EditorWindowControl,
                                         private EditorCaptureLoaderHost,
                                         private TextProcessingHost,
                                         private RecognizedTextSink,
@@ -55,20 +62,26 @@ class ImageEditorViewController final : public EditorSessionHost,
     WorkerPool& workers;
     SettingsStore& settings;
     EditorNotifier& notifier;
+    // Shared by every editor of the program.
+    ScreenshotArchive& archive;
+    Clipboard& clipboard;
+    SoundEffect& sounds;
     // The text recogniser; none turns recognition off (logged once per image).
     std::shared_ptr<TextObservationProvider> textProvider;
     DetectedTextHistory* detectedTextHistory = nullptr;
-    SoundEffect* sounds = nullptr;
     // Folder of the editor page files (viewer.html and its scripts).
     std::filesystem::path resourceDirectory;
     EditorLoadTimeouts loadTimeouts{};
+    // Asks the program to show its detected-text hint after a copy; may be empty.
+    std::function<void()> showDetectedTextHint;
   };
   using LoadCompletion = EditorCaptureLoader::Completion;
-  using ExportHandler = std::function<void(EditorExportCommand)>;
+  using CopyCompletion = std::function<void(std::optional<EditorExportError>)>;
 
   static constexpr double kShellLoadTimeout = 10.0;
 
-  static std::shared_ptr<ImageEditorViewController> create(Dependencies dependencies);
+  // window: the editor's window, the parent of its alerts and file choosers (none: detached).
+  static std::shared_ptr<ImageEditorViewController> create(Dependencies dependencies, GtkWindow* window = nullptr);
   ~ImageEditorViewController() override;
   ImageEditorViewController(const ImageEditorViewController&) = delete;
   ImageEditorViewController& operator=(const ImageEditorViewController&) = delete;
@@ -76,7 +89,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   // The canvas area, for the window.
   GtkWidget* widget() const;
   // The window the editor lives in (none: detached); its frame is sized and placed by the editor.
-  void attachWindow(GtkWindow* window);
+  // control does for the exports and the close what only the window can do.
+  void attachWindow(GtkWindow* window, EditorWindowControl* control = nullptr);
   // How the window's frame is read and set, when the window does it itself (a window kept off
   // screen while invisible reports and keeps the place it will be shown at).
   struct WindowPlacement {
@@ -84,8 +98,9 @@ class ImageEditorViewController final : public EditorSessionHost,
     std::function<void(const DesktopRect&)> setFrame;
   };
   void setWindowPlacement(WindowPlacement placement) { placement_ = std::move(placement); }
-  // Whether the window is shown to the user (mapped and not transparent).
-  void setPresentedVisibly(bool visible) { presentedVisibly_ = visible; }
+  // Whether the window is shown to the user (mapped and not transparent). An editor shown with an
+  // image counts for the reopen history.
+  void setPresentedVisibly(bool visible);
 
   // Page shell: the flag and one-shot listeners of its load (started when created).
   bool shellReady() const;
@@ -115,22 +130,26 @@ class ImageEditorViewController final : public EditorSessionHost,
   const std::string& zoomTitle() const { return zoomTitle_; }
   void setZoomTitleHandler(std::function<void(const std::string&)> handler) { zoomTitleChanged_ = std::move(handler); }
 
-  // Export commands, carried out by the handler the owner sets.
+  // Export commands, carried out by the exporter.
   void copyImage();
   void copyAndClose() override;  // also the page's double-click on its background
   void save();
   void saveAs();
   void copyOriginal();
   void saveOriginal();
-  void setExportHandler(ExportHandler handler) { exportHandler_ = std::move(handler); }
+  // The copy workflow's copy of an invisible editor: redaction stays required, and the editor
+  // closes once the image is on the clipboard. The completion runs once.
+  void copyForWorkflow(CopyCompletion completion);
 
   // Escape: the page leaves its current tool, else the window is asked to close.
   void cancelOperation();
   void setCloseRequestHandler(std::function<void()> handler) { closeRequested_ = std::move(handler); }
-  // "<file name> - Pictova <version>", each time an image is loaded.
-  void setTitleHandler(std::function<void(const std::string&)> handler) { titleChanged_ = std::move(handler); }
-  const std::string& fileName() const { return fileName_; }
-  std::string windowTitle() const;
+  // The user asks to close the window: true when it may close now; false when the editor first
+  // finishes its image and closes the window itself.
+  bool shouldAllowUserClose();
+  // The export file name; the window title follows it.
+  const std::string& fileName() const;
+  bool eligibleForReopenHistory() const { return eligibleForReopenHistory_; }
 
   // A snapshot of the page: the canvas at 100%, whatever the zoom shown.
   void takeSnapshot(bool saveCache, ScreenshotCallback callback);
@@ -140,6 +159,8 @@ class ImageEditorViewController final : public EditorSessionHost,
 
   EditorSession& session() { return *session_; }
   CustomWKWebView& webView() { return *webView_; }
+  EditorExporter& exporter() { return *exporter_; }
+  CloseFinalizer& closeFinalizer() { return *closer_; }
   EditorImageState& imageState() { return image_; }
   EditorRenderSettings& renderSettings() { return *renderSettings_; }
   EditorTextProcessor& textProcessor() { return *textProcessor_; }
@@ -161,16 +182,27 @@ class ImageEditorViewController final : public EditorSessionHost,
   void pointerLeftView(bool optionKeyAlone) override;
   void performClose() override;
   EditorImage dragOutputImage() override;
-  std::string exportFileName() override { return fileName_; }
+  std::string exportFileName() override { return fileName(); }
   void dragEnded(bool copied) override;
   void webProcessTerminated() override;
 
  private:
   explicit ImageEditorViewController(Dependencies dependencies);
   void build(const std::shared_ptr<ImageEditorViewController>& self);
-  void runExport(EditorExportCommand command);
+  void runExport(void (EditorExporter::*command)());
   void userZoom(void (EditorZoom::*command)());
   void visibleAreaChanged();
+
+  // EditorWindowControl, for the exporter and the close finalizer
+  bool hasWindow() const override;
+  void freezeInput() override;
+  void unfreezeInput() override;
+  void hideForClosing() override;
+  void closeWindow() override;
+  bool isInvisible() const override;
+  bool optionKeyHeld() const override;
+  void bringToFront() override;
+  void setTitle(const std::string& title) override;
 
   // EditorCaptureLoaderHost
   bool editorVisible() const override;
@@ -210,6 +242,10 @@ class ImageEditorViewController final : public EditorSessionHost,
   EditorImageState image_;
   std::unique_ptr<CustomWKWebView> webView_;
   std::shared_ptr<EditorSession> session_;
+  std::unique_ptr<GtkAlertPresenter> alerts_;
+  std::unique_ptr<GtkFilePanels> filePanels_;
+  std::unique_ptr<EditorExporter> exporter_;
+  std::unique_ptr<CloseFinalizer> closer_;
   std::shared_ptr<EditorCanvasView> canvas_;
   std::unique_ptr<EditorRenderSettings> renderSettings_;
   std::unique_ptr<EditorPresetManager> presets_;
@@ -221,17 +257,19 @@ class ImageEditorViewController final : public EditorSessionHost,
   std::unique_ptr<EditorTextProcessor> textProcessor_;
 
   GtkWindow* window_ = nullptr;
+  EditorWindowControl* windowControl_ = nullptr;
   WindowPlacement placement_;
   bool presentedVisibly_ = false;
   bool fitFollowsWindow_ = false;  // the last zoom was a fit and follows the window's size
+  bool eligibleForReopenHistory_ = false;
+  // The drag in progress: its compression and whether Alt alone was held when it started.
+  bool dragCompressed_ = false;
+  bool dragOptionHeld_ = false;
   std::optional<Uuid> textRecognitionStartedFor_;
-  std::string fileName_;
   std::string zoomTitle_ = "100%";
   std::string tipLabel_;
   std::string redactStatus_;
-  ExportHandler exportHandler_;
   std::function<void()> closeRequested_;
-  std::function<void(const std::string&)> titleChanged_;
   std::function<void(const std::string&)> zoomTitleChanged_;
   WeakGuard guard_;  // last: invalidated first
 };

@@ -31,7 +31,11 @@ void addAction(GSimpleActionGroup* group, const char* name, std::function<void(I
   GObjectPtr<GSimpleAction> action(g_simple_action_new(name, nullptr));
   g_signal_connect_data(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
                           auto* d = static_cast<Data*>(data);
-                          if (auto* controller = d->window.get()) d->run(controller->viewController());
+                          auto* controller = d->window.get();
+                          if (!controller) return;
+                          GdkModifierType state = GdkModifierType(0);
+                          gtk_get_current_event_state(&state);
+                          controller->runCommand(state, [&] { d->run(controller->viewController()); });
                         }),
                         new Data{WindowReference{std::move(alive), controller}, std::move(run)},
                         [](gpointer data, GClosure*) { delete static_cast<Data*>(data); }, GConnectFlags(0));
@@ -48,18 +52,19 @@ GtkWidget* commandButton(const char* label, const char* action) {
 }  // namespace
 
 std::shared_ptr<ImageEditorWindowController> ImageEditorWindowController::create(Dependencies dependencies) {
-  auto viewController = ImageEditorViewController::create(std::move(dependencies));
-  std::shared_ptr<ImageEditorWindowController> controller(new ImageEditorWindowController(std::move(viewController)));
+  std::shared_ptr<ImageEditorWindowController> controller(new ImageEditorWindowController());
+  // The window first: the editor's alerts and file choosers belong to it.
+  controller->viewController_ = ImageEditorViewController::create(std::move(dependencies), controller->window_);
   controller->build();
   return controller;
 }
 
-ImageEditorWindowController::ImageEditorWindowController(std::shared_ptr<ImageEditorViewController> viewController)
-    : viewController_(std::move(viewController)) {}
+ImageEditorWindowController::ImageEditorWindowController()
+    : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
+  g_object_ref(window_);
+}
 
 void ImageEditorWindowController::build() {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_ref(window_);
   gtk_window_set_default_size(window_, kInitialWidth, kInitialHeight);
   gtk_window_set_title(window_, "Pictova");
   gtk_window_set_role(window_, "editor");
@@ -110,15 +115,9 @@ void ImageEditorWindowController::build() {
   gtk_container_add(GTK_CONTAINER(window_), viewController_->widget());
   gtk_widget_show_all(headerBar_);
   gtk_widget_show(viewController_->widget());
-  viewController_->attachWindow(window_);
+  viewController_->attachWindow(window_, this);
 
   const WindowReference self{alive_, this};
-  viewController_->setTitleHandler([self](const std::string& title) {
-    if (auto* c = self.get(); c && c->window_) {
-      gtk_window_set_title(c->window_, title.c_str());
-      gtk_header_bar_set_title(GTK_HEADER_BAR(c->headerBar_), title.c_str());
-    }
-  });
   viewController_->setZoomTitleHandler([self](const std::string& title) {
     if (auto* c = self.get(); c && c->zoomButton_) gtk_button_set_label(GTK_BUTTON(c->zoomButton_), title.c_str());
   });
@@ -153,7 +152,15 @@ void ImageEditorWindowController::build() {
                    }),
                    this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
-                     return static_cast<ImageEditorWindowController*>(data)->handleKey(event->keyval, event->state);
+                     auto* controller = static_cast<ImageEditorWindowController*>(data);
+                     // A frozen window swallows every key; nothing reaches the page.
+                     if (controller->frozen_) return TRUE;
+                     return controller->handleKey(event->keyval, event->state);
+                   }),
+                   this);
+  // A frozen window takes no clicks either.
+  g_signal_connect(window_, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     return static_cast<ImageEditorWindowController*>(data)->frozen_;
                    }),
                    this);
 }
@@ -247,35 +254,97 @@ void ImageEditorWindowController::presentInvisibly() {
   gtk_window_set_focus_on_map(window_, FALSE);
   gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
   setInputEnabled(false);
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-  if (screen && !gdk_screen_is_composited(screen) && !placedOffScreenFrom_) {
-    // Without a compositor a transparent window is drawn opaque: keep it out of sight instead,
-    // outside the window manager's care (which would pull it back onto the screen).
-    int x = 0, y = 0, width = 0, height = 0;
-    gtk_window_get_position(window_, &x, &y);
-    gtk_window_get_size(window_, &width, &height);
-    placedOffScreenFrom_ = std::make_pair(x, y);
-    if (gtk_widget_get_mapped(GTK_WIDGET(window_))) gtk_widget_hide(GTK_WIDGET(window_));
-    gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(window_)), TRUE);
-    gtk_window_move(window_, -(width + kOffScreenMargin), -(height + kOffScreenMargin));
-  }
+  hideOffScreen();
   gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void ImageEditorWindowController::hideOffScreen() {
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (!screen || gdk_screen_is_composited(screen) || placedOffScreenFrom_) return;
+  // Without a compositor a transparent window is drawn opaque: keep it out of sight instead,
+  // outside the window manager's care (which would pull it back onto the screen).
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_size(window_, &width, &height);
+  placedOffScreenFrom_ = std::make_pair(x, y);
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_))) gtk_widget_hide(GTK_WIDGET(window_));
+  gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(window_)), TRUE);
+  gtk_window_move(window_, -(width + kOffScreenMargin), -(height + kOffScreenMargin));
+}
+
+bool ImageEditorWindowController::isActive() const { return window_ && gtk_window_is_active(window_); }
+
+// Export and close ---------------------------------------------------------------------------------
+
+void ImageEditorWindowController::freezeInput() {
+  if (!window_) return;
+  frozen_ = true;
+  setInputEnabled(false);
+  gtk_window_set_focus(window_, nullptr);
+}
+
+void ImageEditorWindowController::unfreezeInput() {
+  if (!window_) return;
+  frozen_ = false;
+  if (invisible_) return;
+  setInputEnabled(true);
+  gtk_widget_grab_focus(viewController_->webView().widget());
+}
+
+void ImageEditorWindowController::hideForClosing() {
+  if (!window_) return;
+  // Gone for the user at once; still mapped, so the page goes on rendering its last image.
+  invisible_ = true;
+  viewController_->setPresentedVisibly(false);
+  gtk_window_set_focus(window_, nullptr);
+  gtk_window_set_accept_focus(window_, FALSE);
+  gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
+  setInputEnabled(false);
+  if (gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    hideOffScreen();
+    gtk_widget_show(GTK_WIDGET(window_));
+  }
+}
+
+bool ImageEditorWindowController::optionKeyHeld() const {
+  if (commandModifiers_) return (*commandModifiers_ & GDK_MOD1_MASK) != 0;
+  // A command from the page (a double-click, the context menu): the keyboard as it is now.
+  GdkDisplay* display = window_ ? gtk_widget_get_display(GTK_WIDGET(window_)) : gdk_display_get_default();
+  if (!display) return false;
+  return (gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display)) & GDK_MOD1_MASK) != 0;
+}
+
+void ImageEditorWindowController::bringToFront() {
+  if (!window_ || invisible_) return;
+  gtk_window_present(window_);
+}
+
+void ImageEditorWindowController::setTitle(const std::string& title) {
+  if (!window_) return;
+  gtk_window_set_title(window_, title.c_str());
+  if (headerBar_) gtk_header_bar_set_title(GTK_HEADER_BAR(headerBar_), title.c_str());
+}
+
+void ImageEditorWindowController::runCommand(unsigned modifiers, const std::function<void()>& command) {
+  const auto outer = commandModifiers_;
+  commandModifiers_ = modifiers;
+  command();
+  commandModifiers_ = outer;
 }
 
 // Closing ------------------------------------------------------------------------------------------
 
 void ImageEditorWindowController::requestClose() {
   if (closed_) return;
-  if (closeRequestHandler_) {
-    closeRequestHandler_();
-    return;
-  }
-  closeEditor();
+  // When the editor says no, it closes the window itself once its image is settled.
+  if (viewController_->shouldAllowUserClose()) closeEditor();
 }
 
 void ImageEditorWindowController::closeEditor() {
   if (closed_) return;
   closed_ = true;
+  frozen_ = false;
   viewController_->windowClosed();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -303,15 +372,20 @@ bool ImageEditorWindowController::handleKey(unsigned keyval, unsigned modifiers)
   }
   const bool ctrl = (mods & GDK_CONTROL_MASK) != 0;
   const bool shift = (mods & GDK_SHIFT_MASK) != 0;
-  if (!ctrl || (mods & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0) return false;
+  // Alt goes with the exports (it flips the compression); no other key takes it.
+  const bool alt = (mods & GDK_MOD1_MASK) != 0;
+  if (!ctrl || (mods & ~(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK)) != 0) return false;
+  if (alt && key != GDK_KEY_c && key != GDK_KEY_s) return false;
   switch (key) {
     case GDK_KEY_c:
       if (shift) return false;
-      view.copyImage();
+      runCommand(modifiers, [&] { view.copyImage(); });
       return true;
     case GDK_KEY_s:
-      if (shift) view.saveAs();
-      else view.save();
+      runCommand(modifiers, [&] {
+        if (shift) view.saveAs();
+        else view.save();
+      });
       return true;
     case GDK_KEY_w:
       if (shift) return false;

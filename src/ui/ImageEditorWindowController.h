@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/EditorCaptureLoader.h"
+#include "editor/EditorWindowControl.h"
 #include "foundation/OnceCallback.h"
 #include "ui/ImageEditorViewController.h"
 
@@ -18,9 +19,11 @@ namespace pictova {
 // The editor window: a header bar with Copy, Save and the zoom button, the canvas area below,
 // the editor's keys, and two ways of being on screen: presented to the user, or invisibly
 // (mapped but transparent, without input or focus, outside the task bar) for a prewarmed editor
-// and the copy workflow. A close request (Ctrl+W, Escape, the close button, a finished export)
-// goes to the handler the owner sets; closeEditor() closes. Main thread only.
-class ImageEditorWindowController : public std::enable_shared_from_this<ImageEditorWindowController> {
+// and the copy workflow. A close request (Ctrl+W, Escape, the close button) goes through the
+// editor's close finalization; closeEditor() closes at once. It is the window half of what the
+// exports and the close ask of the editor (EditorWindowControl). Main thread only.
+class ImageEditorWindowController : public std::enable_shared_from_this<ImageEditorWindowController>,
+                                    public EditorWindowControl {
  public:
   using Dependencies = ImageEditorViewController::Dependencies;
   using LoadCompletion = OnceCallback<std::optional<EditorCaptureLoadError>>;
@@ -31,7 +34,7 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   static constexpr int kOffScreenMargin = 200;
 
   static std::shared_ptr<ImageEditorWindowController> create(Dependencies dependencies);
-  ~ImageEditorWindowController();
+  ~ImageEditorWindowController() override;
   ImageEditorWindowController(const ImageEditorWindowController&) = delete;
   ImageEditorWindowController& operator=(const ImageEditorWindowController&) = delete;
 
@@ -52,15 +55,28 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   // Maps the window without showing it: transparent, no input, never focused, not in the task
   // bar (placed off screen when the desktop cannot draw transparent windows).
   void presentInvisibly();
-  bool isInvisible() const { return invisible_; }
+  bool isInvisible() const override { return invisible_; }
   bool isPresented() const { return window_ && !invisible_ && mapped(); }
+  // The window has the keyboard focus.
+  bool isActive() const;
 
   // Closes the window for good; the closed handler runs once.
   void closeEditor();
-  // What a close request does; without a handler the window closes.
-  void setCloseRequestHandler(std::function<void()> handler) { closeRequestHandler_ = std::move(handler); }
   void setClosedHandler(std::function<void()> handler) { closedHandler_ = std::move(handler); }
+  // The user asks to close: the editor finishes its image first when it has to.
   void requestClose();
+  // While an export runs, no input reaches the window.
+  bool inputFrozen() const { return frozen_; }
+
+  // EditorWindowControl
+  bool hasWindow() const override { return window_ != nullptr; }
+  void freezeInput() override;
+  void unfreezeInput() override;
+  void hideForClosing() override;
+  void closeWindow() override { closeEditor(); }
+  bool optionKeyHeld() const override;
+  void bringToFront() override;
+  void setTitle(const std::string& title) override;
 
   std::string title() const;
   std::string zoomButtonTitle() const;
@@ -71,12 +87,15 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
 
   // The window's own keys; true when the key was one of them.
   bool handleKey(unsigned keyval, unsigned modifiers);
+  // Runs a command given with these modifiers held (Alt changes what some exports do).
+  void runCommand(unsigned modifiers, const std::function<void()>& command);
 
  private:
-  explicit ImageEditorWindowController(std::shared_ptr<ImageEditorViewController> viewController);
+  ImageEditorWindowController();
   void build();
   bool mapped() const;
   void setInputEnabled(bool enabled);
+  void hideOffScreen();
 
   std::shared_ptr<ImageEditorViewController> viewController_;
   GtkWindow* window_ = nullptr;
@@ -85,9 +104,11 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   GtkWidget* saveButton_ = nullptr;
   GtkWidget* zoomButton_ = nullptr;
   bool invisible_ = false;
+  bool frozen_ = false;
   bool closed_ = false;
+  // The modifiers of the command being carried out, while it runs.
+  std::optional<unsigned> commandModifiers_;
   std::optional<std::pair<int, int>> placedOffScreenFrom_;
-  std::function<void()> closeRequestHandler_;
   std::function<void()> closedHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -28,6 +28,7 @@ class Program {
   // Exit status, or -1 when it did not end within the time.
   int wait(double seconds = 30);
   bool running();
+  pid_t pid() const { return pid_; }
   void terminate();
 
  private:

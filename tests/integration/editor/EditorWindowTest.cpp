@@ -21,12 +21,16 @@
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
 #include "image/ImageEncoders.h"
+#include "image/PngDecoder.h"
 #include "image/PreparedCaptureImage.h"
 #include "RenderedText.h"
 #include "style/ImageSize.h"
 #include "support/TestEnvironment.h"
 #include "text/TesseractTextProvider.h"
+#include "editor/ScreenshotArchive.h"
+#include "ui/CanberraSoundEffect.h"
 #include "ui/EditorCanvasView.h"
+#include "ui/SystemClipboard.h"
 #include "ui/EditorResources.h"
 #include "ui/ImageEditorWindowController.h"
 
@@ -93,6 +97,8 @@ class EditorWindowTest : public ::testing::Test {
   void SetUp() override {
     store_ = std::make_unique<SettingsStore>(home_.configHome() / "pictova" / "settings.json");
     registerDefaults(*store_);
+    archive_ = std::make_unique<ScreenshotArchive>(*store_, queue_);
+    sounds_ = std::make_unique<CanberraSoundEffect>(*store_);
     capture_ = writeCapture(home_.home() / "capture.png", kWidth, kHeight);
     controller_ = create();
     ASSERT_TRUE(waitForShell(*controller_));
@@ -107,7 +113,8 @@ class EditorWindowTest : public ::testing::Test {
 
   std::shared_ptr<ImageEditorWindowController> create() {
     return ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
-        queue_, workers_, *store_, notifier_, tesseract_, nullptr, nullptr, editorResourceDirectory(), kTimeouts});
+        queue_, workers_, *store_, notifier_, *archive_, clipboard_, *sounds_, tesseract_, nullptr,
+        editorResourceDirectory(), kTimeouts, {}});
   }
 
   static bool waitForShell(ImageEditorWindowController& controller) {
@@ -184,6 +191,9 @@ class EditorWindowTest : public ::testing::Test {
   LoggingEditorNotifier notifier_;
   std::shared_ptr<TesseractTextProvider> tesseract_ = std::make_shared<TesseractTextProvider>(queue_);
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<ScreenshotArchive> archive_;
+  SystemClipboard clipboard_{queue_};
+  std::unique_ptr<CanberraSoundEffect> sounds_;
   std::filesystem::path capture_;
   std::shared_ptr<ImageEditorWindowController> controller_;
 };
@@ -249,15 +259,31 @@ TEST_F(EditorWindowTest, SnapshotsAreTheCanvasAt100PercentWhateverTheZoomShown) 
   auto& view = controller_->viewController();
   controller_->present();
   ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
-  for (auto zoom : {&ImageEditorViewController::zoom200, &ImageEditorViewController::zoom50,
-                    &ImageEditorViewController::zoomIn}) {
-    (view.*zoom)();
+  struct Case {
+    void (ImageEditorViewController::*zoom)();
+    bool covered;  // a still picture hides the switch to 100% and back
+  };
+  for (const Case c : {Case{&ImageEditorViewController::zoom200, true}, Case{&ImageEditorViewController::zoom50, true},
+                       Case{&ImageEditorViewController::zoomIn, true},
+                       Case{&ImageEditorViewController::resetZoom, false}}) {
+    (view.*c.zoom)();
     runMainLoopFor(0.2);
     const double shown = view.zoomLevel();
-    expectExactCanvas(view, view.zoomTitle().c_str());
+    SCOPED_TRACE(view.zoomTitle());
+    bool sawCover = false;
+    std::optional<EditorImage> picture;
+    view.takeSnapshot(false, [&](EditorImage image, std::optional<ScreenshotFailure>) { picture = std::move(image); });
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      sawCover = sawCover || view.canvasView().covering();
+      return picture.has_value();
+    }));
+    EXPECT_EQ(sawCover, c.covered);
+    expectExactCanvas(view, "a second snapshot");
     // The view shows its own zoom again, and nothing covers it once a frame was drawn.
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view.webView().webView()), shown);
     EXPECT_TRUE(runMainLoopUntil([&] { return !view.webView().covered() && !view.canvasView().covering(); }, 5.0));
+    ASSERT_TRUE(*picture);
+    EXPECT_EQ((*picture)->width(), view.webView().canvasWidth());
   }
 }
 
@@ -379,34 +405,68 @@ TEST_F(EditorWindowTest, ALoadWhoseWebProcessDiesFailsAndTheEditorKeepsAWorkingP
   expectExactCanvas(view, "the next capture");
 }
 
-TEST_F(EditorWindowTest, CloseRequestsGoToTheOwnerAndCloseRunsTheClosedHandlerOnce) {
+// The picture the clipboard offers as PNG, decoded; none when it offers none.
+EditorImage clipboardPicture() {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string("image/png"));
+  if (!data) return nullptr;
+  gint length = 0;
+  const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+  EditorImage picture;
+  if (bytes && length > 0) {
+    auto decoded = decodePNG(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+    if (decoded) picture = std::make_shared<const PixelBuffer>(std::move(decoded.image->pixels));
+  }
+  gtk_selection_data_free(data);
+  return picture;
+}
+
+TEST_F(EditorWindowTest, KeysExportThroughTheExporterAndAUserCloseSettlesTheImageFirst) {
+  const auto archive = home_.home() / "archive";
+  store_->set("settings.screenshot-path", archive.string());
+  store_->set("settings.close-after-copy", false);
   ASSERT_FALSE(loadCapture(*controller_));
   controller_->present();
-  int requests = 0;
+  auto& view = controller_->viewController();
   int closed = 0;
-  std::vector<EditorExportCommand> exports;
-  controller_->setCloseRequestHandler([&] { ++requests; });
   controller_->setClosedHandler([&] { ++closed; });
-  controller_->viewController().setExportHandler([&](EditorExportCommand command) { exports.push_back(command); });
+  gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  // The title names the export file.
+  EXPECT_EQ(controller_->title(), view.fileName() + " - Pictova " + shortVersion());
 
-  EXPECT_TRUE(controller_->handleKey(GDK_KEY_w, GDK_CONTROL_MASK));
-  EXPECT_EQ(requests, 1);
-  // Escape: the page has no tool to leave, so the window is asked to close.
-  EXPECT_TRUE(controller_->handleKey(GDK_KEY_Escape, 0));
-  EXPECT_TRUE(runMainLoopUntil([&] { return requests == 2; }, 5.0));
+  // Ctrl+C: the finished picture, the canvas at 100%, goes on the clipboard; the editor stays.
   EXPECT_TRUE(controller_->handleKey(GDK_KEY_c, GDK_CONTROL_MASK));
-  EXPECT_TRUE(controller_->handleKey(GDK_KEY_s, GDK_CONTROL_MASK));
-  EXPECT_TRUE(controller_->handleKey(GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-  EXPECT_EQ(exports, (std::vector<EditorExportCommand>{EditorExportCommand::copy, EditorExportCommand::save,
-                                                       EditorExportCommand::saveAs}));
+  EditorImage copied;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (copied = clipboardPicture()) != nullptr; }, 20.0)) << "nothing copied";
+  const Layout expected = layout(view);
+  EXPECT_EQ(copied->width(), static_cast<int>(expected.size.bgWidth));
+  EXPECT_EQ(copied->height(), static_cast<int>(expected.size.bgHeight));
+  EXPECT_EQ(mismatchedCapturePixels(*copied, expected.imageLeft, expected.imageTop, expected.radius), 0);
   EXPECT_EQ(closed, 0);
-  EXPECT_TRUE(controller_->window());
 
-  controller_->closeEditor();
+  // Ctrl+W on an editor the user has seen: it vanishes at once, archives its last image, then
+  // closes its window itself.
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_w, GDK_CONTROL_MASK));
+  EXPECT_TRUE(controller_->isInvisible());
+  ASSERT_TRUE(runMainLoopUntil([&] { return closed == 1; }, 20.0)) << "the editor never closed";
+  EXPECT_FALSE(controller_->window());
+  EXPECT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(archive / view.fileName()); }, 10.0))
+      << "not archived: " << (archive / view.fileName());
   controller_->closeEditor();
   EXPECT_EQ(closed, 1);
-  EXPECT_FALSE(controller_->window());
-  EXPECT_TRUE(controller_->viewController().session().disappeared());
+  EXPECT_TRUE(view.session().disappeared());
+}
+
+TEST_F(EditorWindowTest, AnExportFreezesTheWindowUntilItEnds) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  controller_->present();
+  // Save with a save folder that cannot be made: the export starts frozen and ends unfrozen with
+  // the window still there.
+  store_->set("settings.save-path", "/proc/no-such-folder");
+  EXPECT_TRUE(controller_->handleKey(GDK_KEY_s, GDK_CONTROL_MASK));
+  EXPECT_TRUE(controller_->inputFrozen());
+  EXPECT_TRUE(runMainLoopUntil([&] { return !controller_->inputFrozen(); }, 20.0));
+  EXPECT_TRUE(controller_->window());
 }
 
 TEST_F(EditorWindowTest, AnInvisibleEditorIsMappedTransparentAndTakesNoFocus) {
@@ -494,26 +554,33 @@ bool doubleClickAt(std::pair<int, int> point) {
 }
 
 TEST_F(EditorWindowTest, ADoubleClickOnTheBackgroundCopiesAndCloses) {
-  ASSERT_FALSE(loadCapture(*controller_));
-  auto& view = controller_->viewController();
-  std::vector<EditorExportCommand> exports;
-  view.setExportHandler([&](EditorExportCommand command) { exports.push_back(command); });
-  controller_->present();
-  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
-  runMainLoopFor(0.5);
+  // In the page's padding (the page reports it), and beside the page in the canvas area.
+  for (const bool besideThePage : {false, true}) {
+    SCOPED_TRACE(besideThePage ? "beside the page" : "in the page's padding");
+    if (besideThePage) {
+      controller_ = create();
+      ASSERT_TRUE(waitForShell(*controller_));
+    }
+    ASSERT_FALSE(loadCapture(*controller_));
+    auto& view = controller_->viewController();
+    int closed = 0;
+    controller_->setClosedHandler([&] { ++closed; });
+    controller_->present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+    runMainLoopFor(0.5);
+    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 
-  // In the page's padding: the page reports it.
-  ASSERT_TRUE(doubleClickAt(onScreen(view.webView().widget(), 12, 12)));
-  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 1; }, 5.0));
-  EXPECT_EQ(exports[0], EditorExportCommand::copyAndClose);
-
-  // Beside the page, in the window's canvas area.
-  int x = 0, y = 0;
-  ASSERT_TRUE(gtk_widget_translate_coordinates(view.webView().widget(), view.widget(), 0, 0, &x, &y));
-  ASSERT_GT(x, 20) << "the page is centred with room beside it";
-  ASSERT_TRUE(doubleClickAt(onScreen(view.widget(), x / 2, 20)));
-  ASSERT_TRUE(runMainLoopUntil([&] { return exports.size() == 2; }, 5.0));
-  EXPECT_EQ(exports[1], EditorExportCommand::copyAndClose);
+    if (!besideThePage) {
+      ASSERT_TRUE(doubleClickAt(onScreen(view.webView().widget(), 12, 12)));
+    } else {
+      int x = 0, y = 0;
+      ASSERT_TRUE(gtk_widget_translate_coordinates(view.webView().widget(), view.widget(), 0, 0, &x, &y));
+      ASSERT_GT(x, 20) << "the page is centred with room beside it";
+      ASSERT_TRUE(doubleClickAt(onScreen(view.widget(), x / 2, 20)));
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return closed == 1; }, 20.0)) << "the editor did not close";
+    EXPECT_TRUE(runMainLoopUntil([&] { return clipboardPicture() != nullptr; }, 10.0)) << "nothing copied";
+  }
 }
 
 TEST_F(EditorWindowTest, TextRecognisedInAShownCaptureReachesThePage) {

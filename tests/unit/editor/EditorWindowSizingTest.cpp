@@ -120,12 +120,18 @@ TEST(EditorWindowSizingTest, ASmallWindowGrowsAndIsCentredAboveTheMiddleOfItsMon
       {"outside every monitor: grows where it is", {10, 20, 800, 500}, 1200, 600, DesktopPoint{-50, -50},
        DesktopRect{10, 20, 1200, 600}},
       {"no pointer known", {10, 20, 800, 500}, 1200, 600, std::nullopt, DesktopRect{10, 20, 1200, 600}},
-      {"taller than the work area: fits it and keeps its title bar on screen",
+      {"higher than the centre allows: its title bar stays on screen",
        {10, 20, 800, 500},
        1500,
        1000,
        DesktopPoint{100, 100},
        DesktopRect{210, 30, 1500, 1000}},
+      {"larger than the work area: fits it",
+       {10, 20, 800, 500},
+       2000,
+       1100,
+       DesktopPoint{100, 100},
+       DesktopRect{0, 30, 1920, 1050}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,403 @@
+// The editor journey end to end, as a user makes it: the real program under the test display,
+// a region dragged with xdotool, keys typed into the editor window, the clipboard read back with
+// xclip, the files looked at on disk.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "ProgramProcess.h"
+#include "RenderedText.h"
+#include "foundation/SettingsStore.h"
+#include "image/ImageDecoder.h"
+#include "image/ImageEncoders.h"
+#include "image/PixelBuffer.h"
+#include "support/TestEnvironment.h"
+
+namespace pictova {
+namespace {
+
+using testing::Program;
+using testing::readFile;
+using testing::waitFor;
+
+constexpr const char* kOverlayName = "Pictova selection overlay";
+
+// The output of a shell command.
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec) && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
+  return found;
+}
+
+std::optional<PixelBuffer> decodeBytes(const std::string& bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto decoded = decodeImage(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                           bytes.size()));
+  if (!decoded) return std::nullopt;
+  return std::move(decoded.image->pixels);
+}
+
+// The PNG the clipboard offers, decoded; none when it offers none.
+std::optional<PixelBuffer> clipboardPNG() {
+  const std::string targets = run("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+  if (targets.find("image/png") == std::string::npos) return std::nullopt;
+  return decodeBytes(run("timeout 10 xclip -selection clipboard -t image/png -o 2>/dev/null"));
+}
+
+// Where `inner` appears unchanged inside `outer` (its middle, away from the rounded corners the
+// frame cuts off); none when it does not.
+std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner) {
+  const int marginX = inner.width() / 5, marginY = inner.height() / 5;
+  auto matchesAt = [&](int left, int top) {
+    for (int y = marginY; y < inner.height() - marginY; ++y)
+      for (int x = marginX; x < inner.width() - marginX; ++x) {
+        const std::uint8_t* a = outer.pixel(left + x, top + y);
+        const std::uint8_t* b = inner.pixel(x, y);
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+      }
+    return true;
+  };
+  for (int top = 0; top + inner.height() <= outer.height(); ++top)
+    for (int left = 0; left + inner.width() <= outer.width(); ++left)
+      if (matchesAt(left, top)) return std::make_pair(left, top);
+  return std::nullopt;
+}
+
+class EditorJourneyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program starts from these settings: files go to folders of this test.
+    SettingsStore settings(home.configHome() / "pictova" / "settings.json");
+    settings.set("settings.save-path", saveFolder.string());
+    settings.set("settings.screenshot-path", archiveFolder.string());
+    settings.set("settings.close-after-copy", closeAfterCopy());
+    settings.flush();
+    std::filesystem::create_directories(saveFolder);
+    // An empty clipboard to begin with (xclip stays behind to serve it, so not through a pipe).
+    std::system("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
+  }
+
+  virtual bool closeAfterCopy() const { return false; }
+
+  bool logHas(const std::string& text) const { return readFile(logFile).find(text) != std::string::npos; }
+  void startResident(Program& program) {
+    ASSERT_TRUE(waitFor([&] { return logHas("Pictova is running"); })) << readFile(logFile);
+    ASSERT_TRUE(program.running());
+  }
+  // Waits for the selection overlay, then drags from (x, y) over width × height.
+  int dragRegion(int x, int y, int width, int height) {
+    const std::string drag = "mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.05 " +
+                             "mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2) +
+                             " sleep 0.05 mousemove " + std::to_string(x + width) + " " + std::to_string(y + height) +
+                             " sleep 0.05 mouseup 1";
+    return std::system(("timeout 30 xdotool search --sync --onlyvisible --name '" + std::string(kOverlayName) +
+                        "' >/dev/null && sleep 0.3 && xdotool " + drag)
+                           .c_str());
+  }
+  // The editor windows the user can see: mapped, titled by the editor, and on the screen.
+  std::vector<std::string> editorsOnScreen() {
+    std::vector<std::string> shown;
+    std::istringstream ids(run("xdotool search --onlyvisible --name ' - Pictova ' 2>/dev/null"));
+    const std::string screen = run("xdotool getdisplaygeometry");
+    int screenWidth = 0, screenHeight = 0;
+    std::sscanf(screen.c_str(), "%d %d", &screenWidth, &screenHeight);
+    for (std::string id; ids >> id;) {
+      const std::string info = run("xwininfo -id " + id);
+      int x = 0, y = 0, width = 0, height = 0;
+      std::smatch m;
+      if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))) x = std::stoi(m[1]);
+      if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)"))) y = std::stoi(m[1]);
+      if (std::regex_search(info, m, std::regex("Width:\\s+(\\d+)"))) width = std::stoi(m[1]);
+      if (std::regex_search(info, m, std::regex("Height:\\s+(\\d+)"))) height = std::stoi(m[1]);
+      if (info.find("Map State: IsViewable") == std::string::npos) continue;
+      if (x + width <= 0 || y + height <= 0 || x >= screenWidth || y >= screenHeight) continue;
+      shown.push_back(id);
+    }
+    return shown;
+  }
+  bool waitForEditorOnScreen(std::string* id = nullptr) {
+    std::vector<std::string> shown;
+    const bool seen = waitFor([&] { return !(shown = editorsOnScreen()).empty(); }, 60);
+    if (seen && id) *id = shown.front();
+    return seen;
+  }
+  // Types keys into the editor window.
+  void keys(const std::string& window, const std::string& keys) {
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + window + " >/dev/null 2>&1; sleep 0.3; xdotool key " + keys)
+                              .c_str()),
+              0);
+  }
+  std::optional<PixelBuffer> waitForClipboardPNG() {
+    std::optional<PixelBuffer> picture;
+    waitFor([&] { return (picture = clipboardPNG()).has_value(); }, 60);
+    return picture;
+  }
+  std::optional<PixelBuffer> onlyRawCapture() {
+    std::vector<std::filesystem::path> raws;
+    if (!waitFor([&] { return (raws = filesIn(archiveFolder / "raw")).size() == 1; })) return std::nullopt;
+    auto decoded = decodeImageFile(raws[0]);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded.image->pixels);
+  }
+  void quit(Program& program) {
+    Program quitCommand({"quit"});
+    EXPECT_EQ(quitCommand.wait(60), 0);
+    EXPECT_EQ(program.wait(60), 0);
+  }
+
+  testing::ScopedHome home;
+  std::filesystem::path logFile = home.cacheHome() / "pictova" / "pictova.log";
+  std::filesystem::path saveFolder = home.home() / "saved";
+  std::filesystem::path archiveFolder = home.home() / "archive";
+};
+
+// A helper program that shows a window and says "ready" once it is drawn; ended with the test.
+class ShownWindow {
+ public:
+  explicit ShownWindow(const std::string& command)
+      : program_(::popen(("echo $$; exec " + command).c_str(), "r")) {
+    char line[128] = {};
+    if (!program_ || !std::fgets(line, sizeof line, program_)) return;
+    pid_ = std::atoi(line);
+    ready_ = std::fgets(line, sizeof line, program_) && std::string(line).rfind("ready", 0) == 0;
+  }
+  ~ShownWindow() {
+    if (!program_) return;
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    ::pclose(program_);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  FILE* program_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A window of known pixels for the captures.
+class PatternWindow : public ShownWindow {
+ public:
+  PatternWindow(int x, int y, int width, int height)
+      : ShownWindow("'" + std::string(PICTOVA_TEST_WINDOW) + "' --pattern --override-redirect --geometry " +
+                    std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                    std::to_string(y)) {}
+};
+
+TEST_F(EditorJourneyTest, EditShowsTheCaptureAndTheKeysCopySaveAndClose) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  Program program({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+
+  // The editor comes up with the capture on the default background.
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  const auto raw = onlyRawCapture();
+  ASSERT_TRUE(raw) << "no raw backup in " << (archiveFolder / "raw");
+  EXPECT_EQ(raw->width(), 160);
+  EXPECT_EQ(raw->height(), 100);
+  const std::string title = run("xdotool getwindowname " + editor);
+  EXPECT_TRUE(std::regex_search(title, std::regex("^Pictova-.+\\.png - Pictova "))) << title;
+
+  // Ctrl+C: the canvas, with the capture in its middle, on the clipboard; the editor stays.
+  keys(editor, "ctrl+c");
+  auto copied = waitForClipboardPNG();
+  ASSERT_TRUE(copied) << readFile(logFile);
+  EXPECT_GT(copied->width(), raw->width());
+  EXPECT_GT(copied->height(), raw->height());
+  const auto at = findInside(*copied, *raw);
+  ASSERT_TRUE(at) << "the capture is not in the copied picture";
+  EXPECT_NEAR(at->first + raw->width() / 2, copied->width() / 2, copied->width() / 8);
+  EXPECT_NEAR(at->second + raw->height() / 2, copied->height() / 2, copied->height() / 8);
+  EXPECT_FALSE(editorsOnScreen().empty());
+
+  // Ctrl+W: the editor goes; what was copied stays readable.
+  keys(editor, "ctrl+w");
+  ASSERT_TRUE(waitFor([&] { return editorsOnScreen().empty(); })) << "the editor did not close";
+  auto still = clipboardPNG();
+  ASSERT_TRUE(still) << "the clipboard lost the picture when the editor closed";
+  EXPECT_EQ(still->width(), copied->width());
+  EXPECT_EQ(still->height(), copied->height());
+
+  // A second capture, saved with Ctrl+S into the save folder under the template's name.
+  Program edit({"edit"});
+  EXPECT_EQ(edit.wait(), 0);
+  ASSERT_EQ(dragRegion(200, 200, 120, 90), 0);
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  const std::string secondTitle = run("xdotool getwindowname " + editor);
+  keys(editor, "ctrl+s");
+  std::vector<std::filesystem::path> saved;
+  ASSERT_TRUE(waitFor([&] { return (saved = filesIn(saveFolder)).size() == 1; })) << readFile(logFile);
+  EXPECT_EQ(saved[0].filename().string() + " - Pictova", secondTitle.substr(0, saved[0].filename().string().size() + 10));
+  const auto decoded = decodeImageFile(saved[0]);
+  ASSERT_TRUE(decoded) << decoded.message;
+  EXPECT_GT(decoded.image->pixels.width(), 120);
+  EXPECT_TRUE(waitFor([&] { return editorsOnScreen().empty(); })) << "a saved editor closes";
+
+  // After the program quits the clipboard keeps the picture only where a clipboard manager runs;
+  // the test display has none, so nothing is claimed of it here.
+  quit(program);
+}
+
+TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowingAnEditor) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  Program program({});
+  startResident(program);
+  Program copy({"copy"});
+  EXPECT_EQ(copy.wait(), 0);
+  ASSERT_EQ(dragRegion(160, 150, 150, 110), 0);
+  // No editor may show itself at any moment while the copy runs.
+  bool editorSeen = false;
+  std::optional<PixelBuffer> copied;
+  waitFor([&] {
+    if (!editorsOnScreen().empty()) editorSeen = true;
+    return (copied = clipboardPNG()).has_value();
+  }, 60);
+  ASSERT_TRUE(copied) << readFile(logFile);
+  EXPECT_FALSE(editorSeen);
+  const auto raw = onlyRawCapture();
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(findInside(*copied, *raw)) << "the capture is not in the copied picture";
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(editorsOnScreen().empty());
+    usleep(50000);
+  }
+  quit(program);
+}
+
+TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPicture) {
+  testing::TextPicture text;
+  text.lines = {"Write to jane.doe@example.com today"};
+  text.fontPixels = 24;
+  text.width = 560;
+  const auto rendered = testing::renderText(text, {"jane.doe@example.com"});
+  ASSERT_EQ(rendered.boxes.count("jane.doe@example.com"), 1u);
+  const auto shownFile = home.home() / "address.png";
+  {
+    const auto png = encodeInterlacedPNG(rendered.bitmap);
+    ASSERT_TRUE(png);
+    std::ofstream(shownFile, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                     static_cast<std::streamsize>(png->size()));
+  }
+  // The recogniser reads the address off the picture itself: the check below can fail.
+  ASSERT_NE(run("'" + std::string(PICTOVA_BINARY) + "' text '" + shownFile.string() + "'").find("jane.doe@example.com"),
+            std::string::npos);
+
+  auto shown = std::make_unique<ShownWindow>("'" + std::string(PICTOVA_IMAGE_WINDOW) + "' '" + shownFile.string() +
+                                             "' 100 120");
+  ASSERT_TRUE(shown->ready());
+  Program program({});
+  startResident(program);
+  // A warm editor takes the copy (the quick route into the page).
+  ASSERT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); }, 60)) << readFile(logFile);
+  Program copy({"copy"});
+  EXPECT_EQ(copy.wait(), 0);
+  // Exactly the shown picture: nothing around it that the recogniser could stumble on.
+  ASSERT_EQ(dragRegion(100, 120, rendered.bitmap.width(), rendered.bitmap.height()), 0);
+  const auto copied = waitForClipboardPNG();
+  shown.reset();
+  ASSERT_TRUE(copied) << readFile(logFile);
+  // Where the shown picture sits in the copied one, found by the words before the address.
+  const TextRect box = rendered.boxes.at("jane.doe@example.com");  // origin bottom-left
+  const int boxLeft = static_cast<int>(box.x), boxRight = static_cast<int>(std::ceil(box.maxX()));
+  const int boxTop = rendered.bitmap.height() - static_cast<int>(std::ceil(box.maxY()));
+  const int boxBottom = rendered.bitmap.height() - static_cast<int>(box.y);
+  auto before = PixelBuffer::create(boxLeft - 4, rendered.bitmap.height());
+  ASSERT_TRUE(before);
+  for (int y = 0; y < before->height(); ++y)
+    for (int x = 0; x < before->width(); ++x) std::copy_n(rendered.bitmap.pixel(x, y), 4, before->pixel(x, y));
+  const auto at = findInside(*copied, *before);
+  ASSERT_TRUE(at) << "the words before the address are not in the copied picture";
+  // The address itself is covered: hardly a pixel of its letters is left as it was shown.
+  int inked = 0, unchanged = 0;
+  for (int y = boxTop; y < boxBottom; ++y)
+    for (int x = boxLeft; x < boxRight; ++x) {
+      const std::uint8_t* shownPixel = rendered.bitmap.pixel(x, y);
+      if (shownPixel[0] > 128) continue;  // only the letters' ink
+      ++inked;
+      const std::uint8_t* copiedPixel = copied->pixel(at->first + x, at->second + y);
+      if (std::abs(copiedPixel[0] - shownPixel[0]) < 8 && std::abs(copiedPixel[1] - shownPixel[1]) < 8) ++unchanged;
+    }
+  ASSERT_GT(inked, 100);
+  EXPECT_LT(unchanged, inked / 10) << unchanged << " of " << inked << " inked pixels of the address are unchanged";
+  quit(program);
+}
+
+// The web process of the editor's page: a child of the program.
+std::vector<pid_t> webProcessesOf(pid_t program) {
+  std::vector<pid_t> found;
+  std::istringstream children(run("pgrep -P " + std::to_string(program) + " WebKitWebProces"));
+  for (pid_t pid = 0; children >> pid;) found.push_back(pid);
+  return found;
+}
+
+TEST_F(EditorJourneyTest, OpenShowsTheFileAndTheEditorOutlivesItsWebProcess) {
+  auto pixels = PixelBuffer::create(140, 90);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 140; ++x) {
+      std::uint8_t* p = pixels->pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x * 13 + y);
+      p[1] = static_cast<std::uint8_t>(y * 7);
+      p[2] = static_cast<std::uint8_t>((x ^ y) * 3);
+      p[3] = 255;
+    }
+  const auto file = home.home() / "opened.png";
+  {
+    const auto png = encodeInterlacedPNG(*pixels);
+    ASSERT_TRUE(png);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                static_cast<std::streamsize>(png->size()));
+  }
+  Program program({});
+  startResident(program);
+  const pid_t programPid = program.pid();
+  Program open({"open", file.string()});
+  EXPECT_EQ(open.wait(60), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+
+  // The page's web process dies: the editor shows its image again and still copies it.
+  std::vector<pid_t> web;
+  ASSERT_TRUE(waitFor([&] { return !(web = webProcessesOf(programPid)).empty(); }));
+  for (pid_t pid : web) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(waitFor([&] {
+    const auto now = webProcessesOf(programPid);
+    return !now.empty() && now != web;
+  }, 60)) << "no new web process";
+  usleep(1000000);
+  EXPECT_TRUE(program.running());
+  ASSERT_FALSE(editorsOnScreen().empty());
+  keys(editor, "ctrl+c");
+  const auto copied = waitForClipboardPNG();
+  ASSERT_TRUE(copied) << readFile(logFile);
+  EXPECT_TRUE(findInside(*copied, *pixels)) << "the opened image is not in the copied picture";
+  EXPECT_TRUE(program.running());
+  quit(program);
+}
+
+}  // namespace
+}  // namespace pictova
