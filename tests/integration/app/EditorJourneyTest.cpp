@@ -43,12 +43,14 @@ std::string run(const std::string& command) {
   return output;
 }
 
+// The pictures written whole in a folder (a file is written under a temporary name first).
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return found;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    if (entry.is_regular_file(ec) && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
+    if (entry.is_regular_file(ec) && entry.path().filename().string()[0] != '.' && entry.path().extension() == ".png")
+      found.push_back(entry.path());
   return found;
 }
 

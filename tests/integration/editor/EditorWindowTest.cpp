@@ -450,8 +450,8 @@ TEST_F(EditorWindowTest, KeysExportThroughTheExporterAndAUserCloseSettlesTheImag
   EXPECT_TRUE(controller_->isInvisible());
   ASSERT_TRUE(runMainLoopUntil([&] { return closed == 1; }, 20.0)) << "the editor never closed";
   EXPECT_FALSE(controller_->window());
-  EXPECT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(archive / view.fileName()); }, 10.0))
-      << "not archived: " << (archive / view.fileName());
+  const auto archived = ScreenshotArchive::outputFolder(*store_) / view.fileName();
+  EXPECT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(archived); }, 10.0)) << "not archived: " << archived;
   controller_->closeEditor();
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(view.session().disappeared());
