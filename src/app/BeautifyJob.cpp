@@ -14,7 +14,11 @@
 namespace pictova {
 
 BeautifyJob::BeautifyJob(Dependencies dependencies, BeautifyOptions options)
-    : d_(std::move(dependencies)), options_(std::move(options)) {}
+    : d_(std::move(dependencies)),
+      options_(std::move(options)),
+      archive_(d_.settings, d_.mainQueue),
+      clipboard_(d_.mainQueue),
+      sounds_(d_.settings) {}
 
 BeautifyJob::~BeautifyJob() {
   flush_.reset();
@@ -29,10 +33,8 @@ void BeautifyJob::start(PreparedCaptureImage prepared, Completion completion) {
   completion_ = std::move(completion);
   const EditorLoadTimeouts timeouts{kLoadSeconds, kLoadSeconds, kLoadSeconds, kLoadSeconds};
   editor_ = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
-      d_.mainQueue, d_.workers, d_.settings, notifier_, d_.textProvider, nullptr, nullptr, editorResourceDirectory(),
-      timeouts});
-  // Nobody can close this window but the job.
-  editor_->setCloseRequestHandler([] {});
+      d_.mainQueue, d_.workers, d_.settings, notifier_, archive_, clipboard_, sounds_, d_.textProvider, nullptr,
+      editorResourceDirectory(), timeouts, {}});
   editor_->viewController().addShellReadyCallback(guard_.wrap([this](bool ready) { shellReady(ready); }));
 }
 

@@ -11,9 +11,12 @@
 #include "app/BeautifyOptions.h"
 #include "editor/DocumentFlush.h"
 #include "editor/EditorNotifier.h"
+#include "editor/ScreenshotArchive.h"
 #include "foundation/OnceCallback.h"
 #include "foundation/WeakGuard.h"
 #include "image/PreparedCaptureImage.h"
+#include "ui/CanberraSoundEffect.h"
+#include "ui/SystemClipboard.h"
 
 namespace pictova {
 
@@ -66,6 +69,10 @@ class BeautifyJob {
   BeautifyOptions options_;
   std::optional<PreparedCaptureImage> prepared_;
   LoggingEditorNotifier notifier_;
+  // The editor needs these; a run never copies, and archiving is off in its settings.
+  ScreenshotArchive archive_;
+  SystemClipboard clipboard_;
+  CanberraSoundEffect sounds_;
   std::shared_ptr<ImageEditorWindowController> editor_;
   std::unique_ptr<DocumentFlush> flush_;
   std::optional<Completion> completion_;

@@ -268,7 +268,9 @@ void BeautifyOptions::applyTo(SettingsStore& store) const {
     }
     values["settings.auto-redact"] = any;
   }
-  if (!values.empty()) store.setMany(values);
+  // A run of the command is no screenshot of the user's: nothing goes to the archive.
+  values["settings.save-screenshot"] = false;
+  store.setMany(values);
 }
 
 }  // namespace pictova
