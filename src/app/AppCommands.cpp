@@ -50,13 +50,13 @@ class OpenReply {
 
 AppCommands::AppCommands(GtkApplication* application, AppServices& services, std::function<void()> quit)
     : application_(application), services_(services), quit_(std::move(quit)) {
-  for (const auto& spec : kActions) {
+  for (const auto& entry : kActions) {
     GSimpleAction* action =
-        g_simple_action_new(spec.name, spec.parameterType ? G_VARIANT_TYPE(spec.parameterType) : nullptr);
+        g_simple_action_new(entry.name, entry.parameterType ? G_VARIANT_TYPE(entry.parameterType) : nullptr);
     g_signal_connect(action, "activate", G_CALLBACK(onActivate), this);
     g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
     g_object_unref(action);
-    actionNames_.push_back(spec.name);
+    actionNames_.push_back(entry.name);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "app/CaptureCommand.h"
+#include "foundation/FileWrites.h"
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -32,35 +33,6 @@ std::string geometryText(const Rect& rect) {
   return fmt::format("{}x{}{:+d}{:+d}", whole(rect.width), whole(rect.height), whole(rect.x), whole(rect.y));
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Creates ".<target name>.<random>.part" in the target's folder, exclusively and without
-// following links, with the permissions a new file of the user gets (0666 less the umask).
-int createFileBeside(const std::filesystem::path& target, std::filesystem::path* created) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string random = Uuid::generate().string().substr(0, 8);
-    const auto candidate = target.parent_path() / ("." + target.filename().string() + "." + random + ".part");
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *created = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 // Hands the capture file to where the user asked for it. The capture's own file lives in the
 // private folder and is removed afterwards either way.
 bool deliverFile(const std::filesystem::path& capture, const std::string& output, std::string* error) {
@@ -71,7 +43,7 @@ bool deliverFile(const std::filesystem::path& capture, const std::string& output
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (output == "-") {
-    if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+    if (!writeAllBytes(STDOUT_FILENO, bytes.data(), bytes.size())) {
       *error = std::string("cannot write to standard output: ") + std::strerror(errno);
       return false;
     }
@@ -87,7 +59,7 @@ bool deliverFile(const std::filesystem::path& capture, const std::string& output
     *error = "cannot create a file beside " + target.string() + ": " + std::strerror(errno);
     return false;
   }
-  std::string failure = writeAll(fd, bytes.data(), bytes.size()) ? "" : std::strerror(errno);
+  std::string failure = writeAllBytes(fd, bytes.data(), bytes.size()) ? "" : std::strerror(errno);
   if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
   if (!failure.empty()) {
     *error = "cannot write " + temporary.string() + ": " + failure;

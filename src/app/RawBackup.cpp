@@ -1,4 +1,5 @@
 #include "app/RawBackup.h"
+#include "foundation/FileWrites.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,19 +40,6 @@ bool makeFolders(const std::filesystem::path& folder, std::string* error) {
   return true;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Writes the bytes to a new hidden file in the folder, then links it under the target name, which
 // fails rather than replace anything there (a file, or a link planted by someone else).
 bool publishNewFile(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes, std::string* error) {
@@ -63,7 +51,7 @@ bool publishNewFile(const std::filesystem::path& target, const std::vector<std::
   }
   std::string failure;
   if (::fchmod(fd, kFileMode) != 0) failure = "cannot set the mode: " + lastError();
-  if (failure.empty() && !writeAll(fd, bytes.data(), bytes.size())) failure = "cannot write: " + lastError();
+  if (failure.empty() && !writeAllBytes(fd, bytes.data(), bytes.size())) failure = "cannot write: " + lastError();
   if (failure.empty() && ::fsync(fd) != 0) failure = "cannot flush: " + lastError();
   if (::close(fd) != 0 && failure.empty()) failure = "cannot close: " + lastError();
   if (failure.empty() && ::link(temporary.c_str(), target.c_str()) != 0) failure = target.string() + ": " + lastError();

@@ -41,7 +41,7 @@ std::string quoted(std::string_view text);
 namespace detail {
 
 // A string argument of a log call, passed on as UTF-8: any byte that is not UTF-8 becomes the
-// text \xNN, so that no format specification (fmt's "{:?}" stops the program on such bytes)
+// text \xNN, so that no format directive (fmt's "{:?}" stops the program on such bytes)
 // meets what it cannot handle.
 class Utf8Text {
  public:
