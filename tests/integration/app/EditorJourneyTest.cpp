@@ -103,6 +103,7 @@ class EditorJourneyTest : public ::testing::Test {
   }
 
   virtual bool closeAfterCopy() const { return false; }
+  void expectCopiedAddressCovered(bool afterWarmEditor);
 
   bool logHas(const std::string& text) const { return readFile(logFile).find(text) != std::string::npos; }
   void startResident(Program& program) {
@@ -291,7 +292,10 @@ TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowing
   quit(program);
 }
 
-TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPicture) {
+// Copies an e-mail address shown on the screen with `pictova copy` and checks that the copied
+// picture does not show it. Either a warm editor takes the copy (the quick route into the page),
+// or the copy comes at once after the start, before any editor is ready (the slow route).
+void EditorJourneyTest::expectCopiedAddressCovered(bool afterWarmEditor) {
   testing::TextPicture text;
   text.lines = {"Write to jane.doe@example.com today"};
   text.fontPixels = 24;
@@ -312,12 +316,15 @@ TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPictu
   auto shown = std::make_unique<ShownWindow>("'" + std::string(PICTOVA_IMAGE_WINDOW) + "' '" + shownFile.string() +
                                              "' 100 120");
   ASSERT_TRUE(shown->ready());
-  Program program({});
+  // Cold: the copy command itself starts the program, so the capture runs while the first
+  // editor is still being made.
+  Program program(afterWarmEditor ? std::vector<std::string>{} : std::vector<std::string>{"copy"});
   startResident(program);
-  // A warm editor takes the copy (the quick route into the page).
-  ASSERT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); }, 60)) << readFile(logFile);
-  Program copy({"copy"});
-  EXPECT_EQ(copy.wait(), 0);
+  if (afterWarmEditor) {
+    ASSERT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); }, 60)) << readFile(logFile);
+    Program copy({"copy"});
+    EXPECT_EQ(copy.wait(), 0);
+  }
   // Exactly the shown picture: nothing around it that the recogniser could stumble on.
   ASSERT_EQ(dragRegion(100, 120, rendered.bitmap.width(), rendered.bitmap.height()), 0);
   const auto copied = waitForClipboardPNG();
@@ -345,8 +352,17 @@ TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPictu
       if (std::abs(copiedPixel[0] - shownPixel[0]) < 8 && std::abs(copiedPixel[1] - shownPixel[1]) < 8) ++unchanged;
     }
   ASSERT_GT(inked, 100);
-  EXPECT_LT(unchanged, inked / 10) << unchanged << " of " << inked << " inked pixels of the address are unchanged";
+  EXPECT_LT(unchanged, inked / 10) << unchanged << " of " << inked << " inked pixels of the address are unchanged\n"
+                                   << readFile(logFile);
   quit(program);
+}
+
+TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPicture) {
+  expectCopiedAddressCovered(true);
+}
+
+TEST_F(EditorJourneyTest, AnEmailAddressCopiedBeforeAnyEditorIsReadyIsNotReadableEither) {
+  expectCopiedAddressCovered(false);
 }
 
 // The web process of the editor's page: a child of the program.
