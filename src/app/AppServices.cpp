@@ -14,9 +14,9 @@
 namespace pictova {
 
 AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers,
-                         EditorControllerFactory editorFactory)
-    : editorFactory_(std::move(editorFactory)),
-      notifier_(std::make_unique<GtkBezelNotifier>(queue)),
+                         const EditorWindowFactoryMaker& makeEditors)
+    : notifier_(std::make_shared<GtkBezelNotifier>(queue)),
+      editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
       alerts_(std::make_unique<GtkAlertPresenter>()),
       capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),

@@ -4,6 +4,7 @@
 
 #include "app/CopyWorkflowGate.h"
 #include "app/EditorController.h"
+#include "app/EditorWindowFactory.h"
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -29,7 +30,9 @@ class X11CapturePlatform;
 // the reverse order. Main thread only.
 class AppServices {
  public:
-  AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers, EditorControllerFactory editorFactory);
+  // The editors are made with the program's one notifier, which the capture and the orchestration
+  // show their messages through as well.
+  AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers, const EditorWindowFactoryMaker& makeEditors);
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
@@ -42,8 +45,8 @@ class AppServices {
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
 
  private:
+  std::shared_ptr<GtkBezelNotifier> notifier_;
   EditorControllerFactory editorFactory_;
-  std::unique_ptr<GtkBezelNotifier> notifier_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
   std::unique_ptr<x11::X11CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;

@@ -1,12 +1,12 @@
 #include "app/EditorWindowFactory.h"
 
 #include "app/EditorWindowAdapter.h"
+#include "editor/EditorNotifier.h"
 #include "editor/ScreenshotArchive.h"
 #include "foundation/Log.h"
 #include "text/TesseractTextProvider.h"
 #include "ui/CanberraSoundEffect.h"
 #include "ui/EditorResources.h"
-#include "ui/GtkBezelNotifier.h"
 #include "ui/ImageEditorWindowController.h"
 #include "ui/SystemClipboard.h"
 
@@ -16,39 +16,43 @@ namespace {
 // What every editor of the program shares. Held by the factory and by each editor, so that it
 // outlives the last editor whatever the order of their ends.
 struct SharedEditorParts {
-  SharedEditorParts(SettingsStore& settings, MainQueue& queue)
+  SharedEditorParts(SettingsStore& settings, MainQueue& queue, std::shared_ptr<EditorNotifier> programNotifier)
       : archive(settings, queue),
         clipboard(queue),
         sounds(settings),
-        notifier(queue),
+        notifier(std::move(programNotifier)),
         textProvider(std::make_shared<TesseractTextProvider>(queue)),
         resources(editorResourceDirectory()) {}
 
   ScreenshotArchive archive;
   SystemClipboard clipboard;
   CanberraSoundEffect sounds;
-  GtkBezelNotifier notifier;
+  std::shared_ptr<EditorNotifier> notifier;
   std::shared_ptr<TesseractTextProvider> textProvider;
   std::filesystem::path resources;
 };
 
 }  // namespace
 
-EditorControllerFactory makeEditorWindowFactory(const EditorWindowContext& context) {
+EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& context) {
   if (!context.settings || !context.queue || !context.workers) return {};
-  auto parts = std::make_shared<SharedEditorParts>(*context.settings, *context.queue);
-  // The recogniser loads its engines in the background: the first capture does not wait for it.
-  parts->textProvider->prewarm();
   SettingsStore* settings = context.settings;
   MainQueue* queue = context.queue;
   WorkerPool* workers = context.workers;
-  return [parts, settings, queue, workers]() -> std::shared_ptr<EditorController> {
-    auto window = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
-        *queue, *workers, *settings, parts->notifier, parts->archive, parts->clipboard, parts->sounds,
-        parts->textProvider, nullptr, parts->resources, EditorLoadTimeouts{},
-        [] { PLOG_INFO("the detected-text hint is due"); }});
-    if (!window->window()) return nullptr;
-    return std::make_shared<EditorWindowAdapter>(std::move(window), parts);
+  const EditorLoadTimeouts timeouts = context.loadTimeouts;
+  return [settings, queue, workers, timeouts](std::shared_ptr<EditorNotifier> notifier) -> EditorControllerFactory {
+    if (!notifier) return {};
+    auto parts = std::make_shared<SharedEditorParts>(*settings, *queue, std::move(notifier));
+    // The recogniser loads its engines in the background: the first capture does not wait for it.
+    parts->textProvider->prewarm();
+    return [parts, settings, queue, workers, timeouts]() -> std::shared_ptr<EditorController> {
+      auto window = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
+          *queue, *workers, *settings, *parts->notifier, parts->archive, parts->clipboard, parts->sounds,
+          parts->textProvider, nullptr, parts->resources, timeouts,
+          [] { PLOG_INFO("the detected-text hint is due"); }});
+      if (!window->window()) return nullptr;
+      return std::make_shared<EditorWindowAdapter>(std::move(window), parts);
+    };
   };
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "app/EditorController.h"
+#include "editor/EditorCaptureLoader.h"
 
 typedef struct _GtkApplication GtkApplication;
 
 namespace pictova {
 
+class EditorNotifier;
 class MainQueue;
 class SettingsStore;
 class WorkerPool;
@@ -16,10 +21,16 @@ struct EditorWindowContext {
   SettingsStore* settings = nullptr;
   MainQueue* queue = nullptr;
   WorkerPool* workers = nullptr;
+  // The editors' time limits for their page loads.
+  EditorLoadTimeouts loadTimeouts{};
 };
 
-// The factory of the program's editor windows; empty when this build has no editor window, and
+// Makes the factory of the program's editor windows once the program's one notifier exists: the
+// editors show their messages through it, beside those of the capture and the orchestration, and
+// hold it for as long as they live. Gives an empty factory when this build has no editor window;
 // then every capture ends in the "cannot open the editor" notice (its file kept in the archive).
-EditorControllerFactory makeEditorWindowFactory(const EditorWindowContext& context);
+using EditorWindowFactoryMaker = std::function<EditorControllerFactory(std::shared_ptr<EditorNotifier> notifier)>;
+
+EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& context);
 
 }  // namespace pictova

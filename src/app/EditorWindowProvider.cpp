@@ -6,8 +6,8 @@
 
 namespace pictova {
 
-EditorWindowProvider::EditorWindowProvider(MainQueue& queue, EditorControllerFactory factory)
-    : queue_(queue), factory_(std::move(factory)) {}
+EditorWindowProvider::EditorWindowProvider(MainQueue& queue, EditorControllerFactory factory, double shellReadyTimeout)
+    : queue_(queue), factory_(std::move(factory)), shellReadyTimeout_(shellReadyTimeout) {}
 
 EditorWindowProvider::~EditorWindowProvider() {
   guard_.invalidate();
@@ -47,7 +47,7 @@ void EditorWindowProvider::makeEditorController(bool storeAsWarming, ControllerC
     discard(controller);
     completion(nullptr);
   };
-  shellTimeouts_.emplace(request, queue_.postAfter(SHELL_READY_TIMEOUT_SECONDS, guard_.wrap([settle] { settle(false); })));
+  shellTimeouts_.emplace(request, queue_.postAfter(shellReadyTimeout_, guard_.wrap([settle] { settle(false); })));
   controller->whenShellReady(OnceCallback<bool>(guard_.wrap([settle](bool ready) { settle(ready); })));
 }
 

@@ -29,7 +29,9 @@ class EditorWindowProvider {
   static constexpr double PREWARM_AT_LAUNCH_SECONDS = 0.5;
   static constexpr double PREWARM_AFTER_SESSION_SECONDS = 0.25;
 
-  EditorWindowProvider(MainQueue& queue, EditorControllerFactory factory);
+  // shellReadyTimeout: how long a new controller's page shell may take (seconds).
+  EditorWindowProvider(MainQueue& queue, EditorControllerFactory factory,
+                       double shellReadyTimeout = SHELL_READY_TIMEOUT_SECONDS);
   ~EditorWindowProvider();
   EditorWindowProvider(const EditorWindowProvider&) = delete;
   EditorWindowProvider& operator=(const EditorWindowProvider&) = delete;
@@ -66,6 +68,7 @@ class EditorWindowProvider {
 
   MainQueue& queue_;
   EditorControllerFactory factory_;
+  const double shellReadyTimeout_;
 
   std::shared_ptr<EditorController> warmController_;
   std::shared_ptr<EditorController> warmingController_;

@@ -45,6 +45,14 @@ EditorShellLoader::ReadyEvent EditorShellLoader::editorReady(const std::optional
   return ReadyEvent::loaded;
 }
 
+void EditorShellLoader::markShellUnavailable() {
+  shellReady_ = false;
+  if (!shellLoadGenerationID_) return;
+  // The view shows another document now; the shell's answer will never come.
+  shellLoadGenerationID_.reset();
+  completeShellLoad(false);
+}
+
 void EditorShellLoader::completeShellLoad(bool success) {
   shellReadyTimeout_.cancel();
   if (success) {

@@ -37,8 +37,9 @@ class EditorShellLoader {
   // "editorReady" with the identifier the page read from its fragment (absent when it does not
   // parse, which matches only when no load is in progress).
   ReadyEvent editorReady(const std::optional<Uuid>& shellGenerationID);
-  // The legacy route takes the view over: the shell is not ready until it is loaded again.
-  void markShellUnavailable() { shellReady_ = false; }
+  // The legacy route takes the view over: the shell is not ready until it is loaded again, and a
+  // shell load still in progress is given up (its listeners hear false at once).
+  void markShellUnavailable();
   // The editor goes away: no load in progress, not ready, every listener hears false.
   void tearDown();
 

@@ -24,9 +24,11 @@ std::optional<ImageSize> EditorWindowSizing::updateWebViewSize(const EditorRende
 
 std::optional<DesktopRect> EditorWindowSizing::placedFrame(const DesktopRect& current, const ImageSize& size,
                                                            const std::vector<MonitorArea>& monitors,
-                                                           std::optional<DesktopPoint> anchor) {
-  if (current.width >= size.minWindowWidth && current.height >= size.minWindowHeight) return std::nullopt;
-  DesktopRect frame{current.x, current.y, size.minWindowWidth, size.minWindowHeight};
+                                                           std::optional<DesktopPoint> anchor, bool firstPlacement) {
+  const bool largeEnough = current.width >= size.minWindowWidth && current.height >= size.minWindowHeight;
+  if (largeEnough && !firstPlacement) return std::nullopt;
+  // A new window large enough keeps its size and only gets its place.
+  DesktopRect frame = largeEnough ? current : DesktopRect{current.x, current.y, size.minWindowWidth, size.minWindowHeight};
   const MonitorArea* monitor = nullptr;
   if (anchor) {
     for (const auto& candidate : monitors) {
@@ -36,7 +38,7 @@ std::optional<DesktopRect> EditorWindowSizing::placedFrame(const DesktopRect& cu
       }
     }
   }
-  if (!monitor) return frame;
+  if (!monitor) return largeEnough ? std::nullopt : std::optional<DesktopRect>(frame);
   const DesktopRect& area = monitor->workArea;
   // A window larger than its monitor cannot be moved or closed comfortably.
   frame.width = std::min(frame.width, area.width);
@@ -53,7 +55,8 @@ void EditorWindowSizing::repositionWindow(const ImageSize& size) {
   const auto current = host_.windowFrame();
   if (!current) return;
   std::optional<DesktopPoint> anchor = capturePosition_ ? capturePosition_ : host_.pointerPosition();
-  const auto frame = placedFrame(*current, size, host_.monitors(), anchor);
+  const auto frame = placedFrame(*current, size, host_.monitors(), anchor, !placed_);
+  placed_ = true;
   if (!frame) return;
   host_.setWindowFrame(*frame);
   PLOG_DEBUG("reposition frame");

@@ -158,6 +158,31 @@ TEST(EditorWindowSizingTest, TheCaptureMonitorWinsOverThePointer) {
   EXPECT_EQ(*host.frame, (DesktopRect{960 - 735, 30 + 525 - 385 - 80, 1470, 770}));
 }
 
+TEST(EditorWindowSizingTest, ANewWindowLargeEnoughIsPlacedOnTheCaptureMonitorOnceAndThenLeftWhereTheUserPutsIt) {
+  RecordingCanvasHost host;
+  // A new window of the initial size, where a new window starts, and a capture that fits it.
+  host.frame = DesktopRect{0, 0, 1200, 600};
+  EditorWindowSizing sizing(host);
+  sizing.setCapturePosition(DesktopPoint{2500, 300});
+  sizing.updateForLoad(settings(0, 0, false), imageOf(200, 100));
+  ASSERT_EQ(host.frameChanges, 1) << "a new window stays where it was made";
+  EXPECT_EQ(*host.frame, (DesktopRect{1920 + 1280 - 600, 720 - 300 - 80, 1200, 600}));
+
+  // The user moves it; the next image in the same window does not move it back.
+  host.frame = DesktopRect{50, 60, 1200, 600};
+  sizing.updateForLoad(settings(0, 0, false), imageOf(200, 100));
+  EXPECT_EQ(host.frameChanges, 1);
+  EXPECT_EQ(*host.frame, (DesktopRect{50, 60, 1200, 600}));
+
+  // A first placement with no monitor under the capture leaves a large enough window alone.
+  RecordingCanvasHost lost;
+  lost.frame = DesktopRect{0, 0, 1200, 600};
+  EditorWindowSizing nowhere(lost);
+  nowhere.setCapturePosition(DesktopPoint{-500, -500});
+  nowhere.updateForLoad(settings(0, 0, false), imageOf(200, 100));
+  EXPECT_EQ(lost.frameChanges, 0);
+}
+
 TEST(EditorWindowSizingTest, NoWindowNoPlacement) {
   RecordingCanvasHost host;
   host.frame.reset();
