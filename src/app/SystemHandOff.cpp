@@ -70,6 +70,7 @@ void SystemHandOff::openURL(std::string_view url) {
 
 void SystemHandOff::reportFailure(const std::string& what, const std::string& message) {
   PLOG_WARNING("cannot open {}: {}", log::quoted(what), message);
+  PLOG_INFO("Alert \"Error\": {}", message);
   AlertRequest alert;
   alert.messageText = "Error";
   alert.informativeText = message;
