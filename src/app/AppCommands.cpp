@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "app/AppServices.h"
+#include "app/ClipboardImageOpener.h"
 #include "app/Editor.h"
 #include "app/ImageFileOpener.h"
+#include "app/SystemHandOff.h"
 #include "editor/AlertPresenter.h"
 #include "foundation/Log.h"
 
@@ -21,6 +23,7 @@ struct ActionSpec {
 constexpr ActionSpec kActions[] = {
     {"edit", nullptr}, {"edit-window", nullptr}, {"copy", nullptr},
     {"copy-window", nullptr}, {"open", "as"},     {"quit", nullptr},
+    {"open-clipboard", nullptr}, {"open-url", "s"},
 };
 
 // Keeps the caller of "pictova open" waiting until every file has an answer (the last holder
@@ -75,6 +78,10 @@ void AppCommands::activate(const char* name, GVariant* parameter) {
     services_.editor().activate(false, std::strcmp(name, "edit-window") == 0);
   } else if (std::strcmp(name, "copy") == 0 || std::strcmp(name, "copy-window") == 0) {
     services_.editor().activate(true, std::strcmp(name, "copy-window") == 0);
+  } else if (std::strcmp(name, "open-clipboard") == 0) {
+    services_.clipboardOpener().activateFromClipboard();
+  } else if (std::strcmp(name, "open-url") == 0 && parameter) {
+    services_.handOff().openURL(g_variant_get_string(parameter, nullptr));
   } else if (std::strcmp(name, "quit") == 0) {
     if (quit_) quit_();
   } else if (std::strcmp(name, "open") == 0 && parameter) {
@@ -107,7 +114,7 @@ int AppCommands::handleCommandLine(GApplicationCommandLine* commandLine) {
       g_application_command_line_printerr(commandLine, "pictova: %s (see pictova --help)\n", line.error.c_str());
       return 2;
     case CommandLine::Action::Command:
-      if (line.command->kind == AppCommand::Kind::open) {
+      if (line.command->kind == AppCommand::Kind::open && !line.command->fromClipboard) {
         openFromCommandLine(commandLine, line.command->files);
         return 0;
       }
@@ -120,6 +127,8 @@ int AppCommands::handleCommandLine(GApplicationCommandLine* commandLine) {
       return 0;
     case CommandLine::Action::Run:
       if (remote) PLOG_INFO("Another start handed over {} argument(s)", line.rest.size());
+      if (const gchar* folder = g_application_command_line_get_cwd(commandLine))
+        services_.handOff().openArguments(line.rest, folder);
       return 0;
     case CommandLine::Action::Version:
     case CommandLine::Action::Help:

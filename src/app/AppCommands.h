@@ -17,7 +17,8 @@ class AppServices;
 
 // The program's commands as GApplication actions, which GApplication exports on the session
 // bus: "edit", "edit-window", "copy", "copy-window" (capture, then the editor or the clipboard),
-// "open" (an array of absolute paths) and "quit". The command lines that later starts hand over
+// "open" (an array of absolute paths), "open-clipboard", "open-url" (a pictova:// address) and
+// "quit". The command lines that later starts hand over
 // ("pictova edit", "pictova open FILE...") run the same actions. Main thread only.
 class AppCommands {
  public:

@@ -9,6 +9,7 @@
 #include "app/AppServices.h"
 #include "app/EditorWindowFactory.h"
 #include "app/EditorWindowProvider.h"
+#include "app/SystemHandOff.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateFolder.h"
@@ -29,10 +30,12 @@ gboolean quitOnSignal(gpointer application) {
 }  // namespace
 
 AppDelegate::AppDelegate() {
-  application_ = gtk_application_new(kApplicationID, G_APPLICATION_HANDLES_COMMAND_LINE);
+  application_ = gtk_application_new(kApplicationID, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                                        G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(application_, "shutdown", G_CALLBACK(onShutdown), this);
   g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
+  g_signal_connect(application_, "open", G_CALLBACK(onOpen), this);
 }
 
 AppDelegate::~AppDelegate() {
@@ -53,6 +56,17 @@ int AppDelegate::onCommandLine(GtkApplication*, GApplicationCommandLine* command
   // The primary instance hears both its own start and every later start.
   if (!self->commands_) return 0;
   return self->commands_->handleCommandLine(commandLine);
+}
+
+void AppDelegate::onOpen(GtkApplication*, GFile** files, int count, const char*, AppDelegate* self) {
+  // Files and pictova:// addresses sent over the bus (org.freedesktop.Application.Open).
+  if (!self->services_) return;
+  std::vector<std::string> uris;
+  for (int i = 0; i < count; ++i) {
+    g_autofree gchar* uri = g_file_get_uri(files[i]);
+    uris.emplace_back(uri);
+  }
+  self->services_->handOff().openArguments(uris, "/");
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -4,6 +4,7 @@
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
+typedef struct _GFile GFile;
 
 namespace pictova {
 
@@ -31,6 +32,7 @@ class AppDelegate {
   static void onStartup(GtkApplication* application, AppDelegate* self);
   static void onShutdown(GtkApplication* application, AppDelegate* self);
   static int onCommandLine(GtkApplication* application, GApplicationCommandLine* commandLine, AppDelegate* self);
+  static void onOpen(GtkApplication* application, GFile** files, int count, const char* hint, AppDelegate* self);
 
   void applicationDidFinishLaunching();
   void applicationWillTerminate();

@@ -1,15 +1,18 @@
 #include "app/AppServices.h"
 
+#include "app/ClipboardImageOpener.h"
 #include "app/Editor.h"
 #include "app/EditorWindowProvider.h"
 #include "app/GtkApplicationWindows.h"
 #include "app/ImageFileOpener.h"
 #include "app/RawBackup.h"
+#include "app/SystemHandOff.h"
 #include "capture/ScreenCaptureService.h"
 #include "capture/x11/X11CapturePlatform.h"
 #include "foundation/WorkerPool.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
+#include "ui/SystemClipboard.h"
 
 namespace pictova {
 
@@ -37,9 +40,15 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
   Editor* editor = editor_.get();
   fileOpener_ = std::make_unique<ImageFileOpener>(queue, workers, *rawBackup_,
                                                   [editor](const CaptureArtifact& artifact) { editor->openArtifact(artifact); });
+  clipboard_ = std::make_unique<SystemClipboard>(queue);
+  clipboardOpener_ = std::make_unique<ClipboardImageOpener>(*clipboard_, *fileOpener_, *alerts_);
+  handOff_ = std::make_unique<SystemHandOff>(*fileOpener_, *alerts_);
 }
 
 AppServices::~AppServices() {
+  handOff_.reset();
+  clipboardOpener_.reset();
+  clipboard_.reset();
   fileOpener_.reset();
   if (editor_) editor_->closeAll();
   editor_.reset();

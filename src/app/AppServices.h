@@ -11,6 +11,7 @@ typedef struct _GtkApplication GtkApplication;
 namespace pictova {
 
 class AlertPresenter;
+class ClipboardImageOpener;
 class Editor;
 class EditorWindowProvider;
 class GtkAlertPresenter;
@@ -21,6 +22,8 @@ class MainQueue;
 class RawBackup;
 class ScreenCaptureService;
 class SettingsStore;
+class SystemClipboard;
+class SystemHandOff;
 class WorkerPool;
 namespace x11 {
 class X11CapturePlatform;
@@ -40,6 +43,8 @@ class AppServices {
   Editor& editor() { return *editor_; }
   EditorWindowProvider& provider() { return *provider_; }
   ImageFileOpener& fileOpener() { return *fileOpener_; }
+  ClipboardImageOpener& clipboardOpener() { return *clipboardOpener_; }
+  SystemHandOff& handOff() { return *handOff_; }
   AlertPresenter& alerts();
   // False when no editor window can be made in this build; then nothing is prewarmed.
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
@@ -56,6 +61,9 @@ class AppServices {
   std::unique_ptr<GtkApplicationWindows> windows_;
   std::unique_ptr<Editor> editor_;
   std::unique_ptr<ImageFileOpener> fileOpener_;
+  std::unique_ptr<SystemClipboard> clipboard_;
+  std::unique_ptr<ClipboardImageOpener> clipboardOpener_;
+  std::unique_ptr<SystemHandOff> handOff_;
 };
 
 }  // namespace pictova

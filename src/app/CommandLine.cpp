@@ -26,6 +26,8 @@ CommandLine parseCommand(const std::string& name, const std::vector<std::string>
     if (command.kind == AppCommand::Kind::open) {
       if (!onlyFiles && argument == "--") {
         onlyFiles = true;
+      } else if (!onlyFiles && argument == "--clipboard") {
+        command.fromClipboard = true;
       } else if (!onlyFiles && !argument.empty() && argument[0] == '-') {
         return invalid("open: unknown option '" + argument + "'");
       } else if (argument.empty()) {
@@ -42,7 +44,10 @@ CommandLine parseCommand(const std::string& name, const std::vector<std::string>
     }
     return invalid(name + ": unexpected argument '" + argument + "'");
   }
-  if (command.kind == AppCommand::Kind::open && command.files.empty()) return invalid("open: no file given");
+  if (command.kind == AppCommand::Kind::open && command.fromClipboard && !command.files.empty())
+    return invalid("open: files and --clipboard together");
+  if (command.kind == AppCommand::Kind::open && !command.fromClipboard && command.files.empty())
+    return invalid("open: no file given");
   CommandLine line;
   line.action = CommandLine::Action::Command;
   line.subcommand = name;
@@ -60,7 +65,7 @@ const char* AppCommand::actionName() const {
     case Kind::copy:
       return "copy";
     case Kind::open:
-      return "open";
+      return fromClipboard ? "open-clipboard" : "open";
     case Kind::quit:
       return "quit";
   }
@@ -112,6 +117,7 @@ std::string CommandLine::helpText() {
          "       pictova edit [--window]\n"
          "       pictova copy [--window]\n"
          "       pictova open FILE...\n"
+         "       pictova open --clipboard\n"
          "       pictova quit\n"
          "       pictova capture [--window] [--delay MS] [-o FILE|-]\n"
          "       pictova text IMAGE [--json]\n"
@@ -125,7 +131,7 @@ std::string CommandLine::helpText() {
          "Commands to the running program (started first when it is not running):\n"
          "  edit      select a region (or with --window a window) and open it in the editor\n"
          "  copy      select a region (or a window) and copy the finished picture\n"
-         "  open      open image files in editors\n"
+         "  open      open image files in editors (--clipboard: the clipboard's image)\n"
          "  quit      quit the running program\n"
          "\n"
          "Commands of their own:\n"

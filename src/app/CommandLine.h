@@ -7,11 +7,12 @@
 namespace pictova {
 
 // A command for the running program: "edit [--window]", "copy [--window]", "open FILE...",
-// "quit". The program is started first when it is not running.
+// "open --clipboard", "quit". The program is started first when it is not running.
 struct AppCommand {
   enum class Kind { edit, copy, open, quit };
   Kind kind = Kind::edit;
   bool onlyWindow = false;
+  bool fromClipboard = false;      // open: the clipboard's image instead of files
   std::vector<std::string> files;  // as given; relative to the caller's folder
 
   // The name of the program's action that carries the command out.

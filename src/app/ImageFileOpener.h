@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/CaptureArtifact.h"
 #include "foundation/OnceCallback.h"
@@ -15,10 +17,10 @@ class MainQueue;
 class RawBackup;
 class WorkerPool;
 
-// Turns an image file the user hands over into a capture of its own: on a worker it is read and
-// decoded, written as a private temporary PNG and backed up raw; then, on the main thread, it
-// goes to an editor like a capture. A file that is not an image we can read goes nowhere and its
-// reason comes back to the caller.
+// Turns an image file the user hands over (or image data, from the clipboard) into a capture of
+// its own: on a worker it is read and decoded, written as a private temporary PNG and backed up
+// raw; then, on the main thread, it goes to an editor like a capture. What is not an image we can
+// read goes nowhere and its reason comes back to the caller.
 class ImageFileOpener {
  public:
   using OpenArtifact = std::function<void(const CaptureArtifact&)>;
@@ -35,6 +37,8 @@ class ImageFileOpener {
 
   // file must be absolute. The completion runs on the main thread.
   void openFile(const std::filesystem::path& file, Completion completion);
+  // The same for an encoded image held in memory; `label` names it in the log.
+  void openImageData(std::vector<std::uint8_t> bytes, std::string label, Completion completion);
 
  private:
   MainQueue& queue_;

@@ -26,10 +26,12 @@ struct ClipboardImageData {
 };
 
 // What the clipboard holds that can be opened in the editor: a copied image file (its image,
-// not its icon, is what the user means), else an image.
+// not its icon, is what the user means), else an image. `copiedFiles` lists every local file
+// that was copied, images or not.
 struct ClipboardOpenContent {
   std::optional<std::filesystem::path> imageFile;
   std::optional<ClipboardImageData> image;
+  std::vector<std::filesystem::path> copiedFiles;
   bool empty() const { return !imageFile && !image; }
 };
 

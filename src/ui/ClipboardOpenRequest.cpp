@@ -10,6 +10,8 @@ namespace pictova {
 namespace {
 
 constexpr const char* kURIListType = "text/uri-list";
+// What GNOME's and MATE's file managers offer for copied files: "copy" or "cut", then one URI a line.
+constexpr const char* kCopiedFilesType = "x-special/gnome-copied-files";
 constexpr const char* kPngType = "image/png";
 
 // The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
@@ -61,6 +63,9 @@ void ClipboardOpenRequest::onTargets(GtkClipboard*, void* atoms, int count, void
   }
   if (contains(self->targets_, kURIListType)) {
     gtk_clipboard_request_uris(self->clipboard_, onURIs, self);
+  } else if (contains(self->targets_, kCopiedFilesType)) {
+    gtk_clipboard_request_contents(self->clipboard_, gdk_atom_intern_static_string(kCopiedFilesType),
+                                   reinterpret_cast<GtkClipboardReceivedFunc>(onCopiedFiles), self);
   } else {
     self->requestImage();
   }
@@ -70,12 +75,47 @@ void ClipboardOpenRequest::onURIs(GtkClipboard*, char** uris, void* data) {
   // The list stays GTK's.
   auto* self = static_cast<ClipboardOpenRequest*>(data);
   if (self->abandoned()) return self->finish({});
-  for (char** uri = uris; uri && *uri; ++uri) {
-    // Only local files: a remote address is no file we can open.
-    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-    if (path) self->files_.emplace_back(path.get());
+  std::vector<std::string> list;
+  for (char** uri = uris; uri && *uri; ++uri) list.emplace_back(*uri);
+  self->takeFiles(list);
+}
+
+void ClipboardOpenRequest::onCopiedFiles(GtkClipboard*, void* selection, void* data) {
+  auto* self = static_cast<ClipboardOpenRequest*>(data);
+  if (self->abandoned()) return self->finish({});
+  auto* contents = static_cast<GtkSelectionData*>(selection);
+  const int length = contents ? gtk_selection_data_get_length(contents) : -1;
+  std::vector<std::string> list;
+  if (length > 0) {
+    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(contents));
+    list = copiedFileURIs(std::string_view(bytes, static_cast<std::size_t>(length)));
   }
-  self->checkNextFile();
+  self->takeFiles(list);
+}
+
+std::vector<std::string> ClipboardOpenRequest::copiedFileURIs(std::string_view text) {
+  std::vector<std::string> uris;
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0')) line.remove_suffix(1);
+    const bool operation = first && (line == "copy" || line == "cut");
+    first = false;
+    if (operation || line.empty() || line.front() == '#') continue;
+    uris.emplace_back(line);
+  }
+  return uris;
+}
+
+void ClipboardOpenRequest::takeFiles(const std::vector<std::string>& uris) {
+  for (const std::string& uri : uris) {
+    // Only local files: a remote address is no file we can open.
+    GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+    if (path) files_.emplace_back(path.get());
+  }
+  checkNextFile();
 }
 
 void ClipboardOpenRequest::checkNextFile() {
@@ -137,6 +177,7 @@ void ClipboardOpenRequest::onContents(GtkClipboard*, void* selection, void* data
 }
 
 void ClipboardOpenRequest::finish(ClipboardOpenContent content) {
+  content.copiedFiles.assign(files_.begin(), files_.end());
   if (!abandoned()) completion_(std::move(content));
   delete this;
 }

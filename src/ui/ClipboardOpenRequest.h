@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/Clipboard.h"
@@ -13,7 +14,8 @@ typedef struct _GCancellable GCancellable;
 namespace pictova {
 
 // One read of the clipboard for opening, step by step on GTK's asynchronous requests: the
-// offered types; a copied file list, whose first local file of an image type wins; else the
+// offered types; a copied file list (text/uri-list, else a file manager's copied files), whose
+// first local file of an image type wins; else the
 // image itself, as PNG when offered so, else in another type gdk-pixbuf reads. Frees itself when
 // done; answers only while `alive` lives.
 class ClipboardOpenRequest {
@@ -21,16 +23,22 @@ class ClipboardOpenRequest {
   static void start(GtkClipboard* clipboard, GCancellable* cancellable, std::weak_ptr<bool> alive,
                     OnceCallback<ClipboardOpenContent> completion);
 
+  // The URIs of a file manager's copied files: an optional first line "copy" or "cut", then one
+  // URI a line.
+  static std::vector<std::string> copiedFileURIs(std::string_view text);
+
  private:
   ClipboardOpenRequest(GtkClipboard* clipboard, GCancellable* cancellable, std::weak_ptr<bool> alive,
                        OnceCallback<ClipboardOpenContent> completion);
 
   static void onTargets(GtkClipboard* clipboard, void* atoms, int count, void* self);
   static void onURIs(GtkClipboard* clipboard, char** uris, void* self);
+  static void onCopiedFiles(GtkClipboard* clipboard, void* data, void* self);
   static void onFileInfo(void* file, void* result, void* self);
   static void onContents(GtkClipboard* clipboard, void* data, void* self);
 
   bool abandoned() const;
+  void takeFiles(const std::vector<std::string>& uris);
   void checkNextFile();
   void requestImage();
   void finish(ClipboardOpenContent content);

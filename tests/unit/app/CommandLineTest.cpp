@@ -54,9 +54,42 @@ TEST(CommandLine, CommandsForTheRunningProgram) {
   }
 }
 
+TEST(CommandLine, OpenTheClipboardTakesNoFiles) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string actionName;  // empty: refused
+    std::string error = {};
+  };
+  const Case cases[] = {
+      {{"open", "--clipboard"}, "open-clipboard"},
+      {{"open", "--clipboard", "a.png"}, "", "open: files and --clipboard together"},
+      {{"open", "--", "--clipboard"}, "open"},  // a file of that name
+      {{"open", "a.png"}, "open"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = CommandLine::parse(c.arguments);
+    EXPECT_EQ(line.error, c.error) << c.arguments.back();
+    if (c.actionName.empty()) {
+      EXPECT_EQ(line.action, CommandLine::Action::Invalid);
+      continue;
+    }
+    ASSERT_TRUE(line.command) << c.arguments.back();
+    EXPECT_EQ(line.command->actionName(), c.actionName);
+  }
+}
+
+TEST(CommandLine, FilesAndAddressesWithoutACommandGoToTheRunningProgram) {
+  const std::vector<std::string> arguments = {"/tmp/a b.png", "pictova://openEditor?path=file%3A%2F%2F%2Ftmp%2Fa.png",
+                                              "file:///tmp/c.png"};
+  const CommandLine line = CommandLine::parse(arguments);
+  EXPECT_EQ(line.action, CommandLine::Action::Run);
+  EXPECT_EQ(line.rest, arguments);
+}
+
 TEST(CommandLine, HelpListsEveryCommand) {
   const std::string help = CommandLine::helpText();
-  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova quit",
+  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova open --clipboard",
+                            "pictova quit",
                             "pictova beautify IN -o OUT"})
     EXPECT_NE(help.find(usage), std::string::npos) << usage;
 }

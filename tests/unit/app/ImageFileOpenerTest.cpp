@@ -48,8 +48,8 @@ class ImageFileOpenerTest : public ::testing::Test {
     std::optional<std::string> error;
     std::vector<CaptureArtifact> opened;
   };
-  // Opens one file and runs everything to its end.
-  Result open(const std::filesystem::path& file) {
+  // Opens one file (or, with bytes, an image held in memory) and runs everything to its end.
+  Result open(const std::filesystem::path& file, const std::optional<std::vector<std::uint8_t>>& bytes = std::nullopt) {
     Result result;
     bool answered = false;
     {
@@ -58,10 +58,15 @@ class ImageFileOpenerTest : public ::testing::Test {
       ImageFileOpener opener(queue, workers, backup, [&](const CaptureArtifact& artifact) {
         result.opened.push_back(artifact);
       });
-      opener.openFile(file, [&](std::optional<std::string> error) {
+      auto answer = [&](std::optional<std::string> error) {
         answered = true;
         result.error = std::move(error);
-      });
+      };
+      if (bytes) {
+        opener.openImageData(*bytes, "the test's bytes", answer);
+      } else {
+        opener.openFile(file, answer);
+      }
       // The pool finishes its job before it goes; the answer waits for the main queue, while
       // the opener still lives.
       while (!answered) {
@@ -136,6 +141,44 @@ TEST_F(ImageFileOpenerTest, AnImageBecomesAPrivatePngOfItsOwnWithARawCopy) {
     }
     // The raw copy is of the file the editor gets.
     EXPECT_EQ(readFile(archive / "raw" / artifact.fileURL.filename()), readFile(artifact.fileURL));
+  }
+}
+
+TEST_F(ImageFileOpenerTest, ImageDataBecomesAPrivatePngLikeAFile) {
+  const auto pixels = gradient(20, 12);
+  const auto png = *encodeInterlacedPNG(pixels);
+  const auto jpeg = *encodeJPEG(pixels);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"PNG", png, std::nullopt},
+      {"JPEG", jpeg, std::nullopt},
+      {"words", {'w', 'o', 'r', 'd', 's'}, ImageFileOpener::NOT_AN_IMAGE},
+      {"nothing", {}, ImageFileOpener::NOT_AN_IMAGE},
+      {"half a PNG", std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)),
+       ImageFileOpener::NOT_AN_IMAGE},
+  };
+  for (const auto& c : cases) {
+    const Result result = open({}, c.bytes);
+    EXPECT_EQ(result.error, c.error) << c.name;
+    if (c.error) {
+      EXPECT_TRUE(result.opened.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(result.opened.size(), 1u) << c.name;
+    const auto& file = result.opened[0].fileURL;
+    EXPECT_EQ(file.parent_path(), PrivateFolder::path());
+    const auto decoded = decodeImageFile(file);
+    ASSERT_TRUE(decoded) << decoded.message;
+    EXPECT_EQ(decoded.image->pixels.width(), 20);
+    EXPECT_EQ(decoded.image->pixels.height(), 12);
+    if (c.bytes == png) {
+      EXPECT_EQ(readFile(file), std::string(png.begin(), png.end())) << "a PNG is kept as it is";
+    }
+    EXPECT_EQ(readFile(archive / "raw" / file.filename()), readFile(file));
   }
 }
 
