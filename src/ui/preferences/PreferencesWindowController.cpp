@@ -51,10 +51,11 @@ void add(GtkWidget* groupBox, GtkWidget* child, int indent = 12) {
 }
 
 GtkWidget* helpButton(const char* name, const char* tooltip) {
-  auto* button = gtk_button_new_from_icon_name("dialog-question-symbolic", GTK_ICON_SIZE_BUTTON);
+  // A text "?" rather than a themed icon: not every icon theme has a question mark.
+  auto* button = gtk_button_new_with_label("?");
   gtk_widget_set_name(button, name);
   gtk_widget_set_tooltip_text(button, tooltip);
-  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(button), "circular");
   gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
   return button;
 }
@@ -151,6 +152,7 @@ GtkWidget* PreferencesWindowController::folderRow(const char* key, const char* t
   gtk_widget_set_name(path, (std::string(name) + "-label").c_str());
   gtk_label_set_ellipsize(GTK_LABEL(path), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_width_chars(GTK_LABEL(path), 28);
+  gtk_label_set_max_width_chars(GTK_LABEL(path), 40);
   gtk_label_set_xalign(GTK_LABEL(path), 0);
   gtk_widget_set_hexpand(path, TRUE);
   gtk_style_context_add_class(gtk_widget_get_style_context(path), "dim-label");
