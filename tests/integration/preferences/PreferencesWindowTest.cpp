@@ -405,3 +405,52 @@ TEST_F(PreferencesWindowTest, RedactionSettingsStoreColourAndRulesAndTellTheEdit
 
 }  // namespace
 }  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+void offerUris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, unsigned, unsigned, gpointer) {
+  const gchar* uris[] = {"file:///tmp/My%20Shots/one.png", "https://example.com/x.png", "file:///tmp/two%25.png",
+                         nullptr};
+  gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
+}
+
+// Files dragged from another window and dropped on the preferences go to the open-files handler;
+// what is not a local file is left out.
+TEST_F(PreferencesWindowTest, FilesDroppedOnTheWindowAreHandedOnToBeOpened) {
+  std::vector<std::vector<std::string>> opened;
+  open();
+  controller_->setOpenFilesHandler([&](std::vector<std::string> paths) { opened.push_back(std::move(paths)); });
+  gtk_window_move(GTK_WINDOW(controller_->window()), 400, 100);
+
+  // A window to drag from, offering two files with awkward names and a web address.
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(source), 200, 200);
+  gtk_window_move(GTK_WINDOW(source), 20, 600);
+  GtkWidget* box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(source), box);
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+  gtk_drag_source_add_uri_targets(box);
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(offerUris), nullptr);
+  gtk_widget_show_all(source);
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(source); }));
+  runMainLoopFor(0.5);
+
+  const auto [fromX, fromY] = screenCentre(box);
+  // Onto the version label: a place with no drop site of its own (the file-name entry takes text).
+  const auto [toX, toY] = screenCentre(control("version-label"));
+  std::vector<std::string> drag{"xdotool", "mousemove", "--sync", std::to_string(fromX), std::to_string(fromY),
+                                "mousedown", "1"};
+  for (int step = 1; step <= 10; ++step) {
+    drag.insert(drag.end(), {"mousemove", std::to_string(fromX + (toX - fromX) * step / 10),
+                             std::to_string(fromY + (toY - fromY) * step / 10), "sleep", "0.05"});
+  }
+  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+  ASSERT_EQ(runChild(drag).exitStatus, 0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/tmp/My Shots/one.png", "/tmp/two%.png"}}));
+  gtk_widget_destroy(source);
+}
+
+}  // namespace
+}  // namespace pictova::testing
