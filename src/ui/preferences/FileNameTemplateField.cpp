@@ -38,6 +38,7 @@ void FileNameTemplateField::showStoredValue() {
     if (handler_) g_signal_handler_block(entry_, handler_);
     gtk_entry_set_text(GTK_ENTRY(entry_), stored.c_str());
     if (handler_) g_signal_handler_unblock(entry_, handler_);
+    gtk_style_context_remove_class(gtk_widget_get_style_context(entry_), "error");
   }
   if (const auto problem = FileNameTemplate::problem(stored)) {
     showNote(*problem);

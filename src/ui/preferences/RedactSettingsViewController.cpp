@@ -78,7 +78,7 @@ void RedactSettingsViewController::showPopover(GtkWidget* sender) {
   if (!content_) build();
   showStoredColor();
   if (popover_) {
-    gtk_container_remove(GTK_CONTAINER(popover_), content_);
+    if (gtk_widget_get_parent(content_) == popover_) gtk_container_remove(GTK_CONTAINER(popover_), content_);
     gtk_widget_destroy(popover_);
     g_object_unref(popover_);
   }
