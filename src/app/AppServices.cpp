@@ -10,12 +10,15 @@
 #include "foundation/WorkerPool.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
+#include "ui/hotkeys/GlobalShortcuts.h"
+#include "ui/hotkeys/KeybinderHotkeyBackend.h"
 
 namespace pictova {
 
 AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers,
                          EditorControllerFactory editorFactory)
-    : editorFactory_(std::move(editorFactory)),
+    : settings_(settings),
+      editorFactory_(std::move(editorFactory)),
       notifier_(std::make_unique<GtkBezelNotifier>(queue)),
       alerts_(std::make_unique<GtkAlertPresenter>()),
       capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
@@ -40,6 +43,8 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
 }
 
 AppServices::~AppServices() {
+  shortcuts_.reset();
+  hotkeyBackend_.reset();
   fileOpener_.reset();
   if (editor_) editor_->closeAll();
   editor_.reset();
@@ -53,5 +58,14 @@ AppServices::~AppServices() {
 }
 
 AlertPresenter& AppServices::alerts() { return *alerts_; }
+
+GlobalShortcuts& AppServices::startGlobalShortcuts(std::function<void()> captureAndEdit,
+                                                   std::function<void()> captureAndCopy) {
+  hotkeyBackend_ = std::make_unique<KeybinderHotkeyBackend>();
+  shortcuts_ = std::make_unique<GlobalShortcuts>(settings_, *hotkeyBackend_, *alerts_,
+                                                 GlobalShortcuts::Actions{std::move(captureAndEdit), std::move(captureAndCopy)});
+  shortcuts_->setupHotkey();
+  return *shortcuts_;
+}
 
 }  // namespace pictova

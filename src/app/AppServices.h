@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/CopyWorkflowGate.h"
@@ -15,6 +16,8 @@ class EditorWindowProvider;
 class GtkAlertPresenter;
 class GtkApplicationWindows;
 class GtkBezelNotifier;
+class GlobalShortcuts;
+class KeybinderHotkeyBackend;
 class ImageFileOpener;
 class MainQueue;
 class RawBackup;
@@ -40,8 +43,13 @@ class AppServices {
   AlertPresenter& alerts();
   // False when no editor window can be made in this build; then nothing is prewarmed.
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
+  // Registers the global shortcuts, which run the given commands. Once, at launch.
+  GlobalShortcuts& startGlobalShortcuts(std::function<void()> captureAndEdit, std::function<void()> captureAndCopy);
+  // None before startGlobalShortcuts.
+  GlobalShortcuts* shortcuts() { return shortcuts_.get(); }
 
  private:
+  SettingsStore& settings_;
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkBezelNotifier> notifier_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
@@ -53,6 +61,8 @@ class AppServices {
   std::unique_ptr<GtkApplicationWindows> windows_;
   std::unique_ptr<Editor> editor_;
   std::unique_ptr<ImageFileOpener> fileOpener_;
+  std::unique_ptr<KeybinderHotkeyBackend> hotkeyBackend_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
 };
 
 }  // namespace pictova
