@@ -46,7 +46,7 @@ class ShortcutPreferencesSection final : private HotkeyRecorderDelegate {
   void shortcutRejected(const std::string& shortcutID, const std::string& message) override;
   void shortcutCleared(const std::string& shortcutID) override;
   void resetRecorder(const std::string& shortcutID);
-  static void onSwitchChanged(GtkWidget* widget, void* spec, void* self);
+  static void onSwitchChanged(GtkWidget* widget, void* property, void* self);
 
   SettingsStore& settings_;
   GlobalShortcuts& shortcuts_;
