@@ -82,6 +82,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context));
   commands_ = std::make_unique<AppCommands>(application_, *services_,
                                             [application = application_] { g_application_quit(G_APPLICATION(application)); });
+  services_->startGlobalShortcuts(
+      [app = application_] { g_action_group_activate_action(G_ACTION_GROUP(app), "edit", nullptr); },
+      [app = application_] { g_action_group_activate_action(G_ACTION_GROUP(app), "copy", nullptr); });
   signalSources_[0] = g_unix_signal_add(SIGTERM, quitOnSignal, application_);
   signalSources_[1] = g_unix_signal_add(SIGINT, quitOnSignal, application_);
   // A tray program keeps running with no window open.

@@ -13,12 +13,15 @@
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
 #include "ui/SystemClipboard.h"
+#include "ui/hotkeys/GlobalShortcuts.h"
+#include "ui/hotkeys/KeybinderHotkeyBackend.h"
 
 namespace pictova {
 
 AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers,
                          const EditorWindowFactoryMaker& makeEditors)
-    : notifier_(std::make_shared<GtkBezelNotifier>(queue)),
+    : settings_(settings),
+      notifier_(std::make_shared<GtkBezelNotifier>(queue)),
       editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
       alerts_(std::make_unique<GtkAlertPresenter>()),
       capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
@@ -46,6 +49,8 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
 }
 
 AppServices::~AppServices() {
+  shortcuts_.reset();
+  hotkeyBackend_.reset();
   handOff_.reset();
   clipboardOpener_.reset();
   clipboard_.reset();
@@ -62,5 +67,14 @@ AppServices::~AppServices() {
 }
 
 AlertPresenter& AppServices::alerts() { return *alerts_; }
+
+GlobalShortcuts& AppServices::startGlobalShortcuts(std::function<void()> captureAndEdit,
+                                                   std::function<void()> captureAndCopy) {
+  hotkeyBackend_ = std::make_unique<KeybinderHotkeyBackend>();
+  shortcuts_ = std::make_unique<GlobalShortcuts>(settings_, *hotkeyBackend_, *alerts_,
+                                                 GlobalShortcuts::Actions{std::move(captureAndEdit), std::move(captureAndCopy)});
+  shortcuts_->setupHotkey();
+  return *shortcuts_;
+}
 
 }  // namespace pictova

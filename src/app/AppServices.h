@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/CopyWorkflowGate.h"
@@ -17,6 +18,8 @@ class EditorWindowProvider;
 class GtkAlertPresenter;
 class GtkApplicationWindows;
 class GtkBezelNotifier;
+class GlobalShortcuts;
+class KeybinderHotkeyBackend;
 class ImageFileOpener;
 class MainQueue;
 class RawBackup;
@@ -48,8 +51,13 @@ class AppServices {
   AlertPresenter& alerts();
   // False when no editor window can be made in this build; then nothing is prewarmed.
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
+  // Registers the global shortcuts, which run the given commands. Once, at launch.
+  GlobalShortcuts& startGlobalShortcuts(std::function<void()> captureAndEdit, std::function<void()> captureAndCopy);
+  // None before startGlobalShortcuts.
+  GlobalShortcuts* shortcuts() { return shortcuts_.get(); }
 
  private:
+  SettingsStore& settings_;
   std::shared_ptr<GtkBezelNotifier> notifier_;
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
@@ -64,6 +72,8 @@ class AppServices {
   std::unique_ptr<SystemClipboard> clipboard_;
   std::unique_ptr<ClipboardImageOpener> clipboardOpener_;
   std::unique_ptr<SystemHandOff> handOff_;
+  std::unique_ptr<KeybinderHotkeyBackend> hotkeyBackend_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
 };
 
 }  // namespace pictova

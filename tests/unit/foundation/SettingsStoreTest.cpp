@@ -208,7 +208,7 @@ TEST_F(SettingsStoreTest, ShortcutsFallBackToTheDefaults) {
   store.set("global-hotkey", SettingsDictionary{{"keyCode", std::string("4")}, {"modifierFlags", std::int64_t{4}}});
   EXPECT_EQ(state.captureShortcut(), capture);
 
-  KeyboardShortcut custom{'p', KeyboardShortcut::kShift | KeyboardShortcut::kSuper, "P", "p"};
+  KeyboardShortcut custom{0x23 /* P */, KeyboardShortcut::kShift | KeyboardShortcut::kSuper, "P", "p"};
   store.set("take-and-copy-to-clipboard-hotkey", custom.toDictionary());
   SettingsStore reopened(file);
   EXPECT_EQ(AppState(reopened).copyShortcut(), custom);
