@@ -10,6 +10,7 @@
 #include "foundation/WorkerPool.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
+#include "ui/SystemClipboard.h"
 
 namespace pictova {
 
@@ -18,6 +19,7 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
     : editorFactory_(std::move(editorFactory)),
       notifier_(std::make_unique<GtkBezelNotifier>(queue)),
       alerts_(std::make_unique<GtkAlertPresenter>()),
+      clipboard_(std::make_unique<SystemClipboard>(queue)),
       capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),
       provider_(std::make_unique<EditorWindowProvider>(queue, editorFactory_)),
@@ -48,10 +50,13 @@ AppServices::~AppServices() {
   provider_.reset();
   captureService_.reset();
   capturePlatform_.reset();
+  clipboard_.reset();
   alerts_.reset();
   notifier_.reset();
 }
 
 AlertPresenter& AppServices::alerts() { return *alerts_; }
+UserNotifier& AppServices::notifier() { return *notifier_; }
+Clipboard& AppServices::clipboard() { return *clipboard_; }
 
 }  // namespace pictova

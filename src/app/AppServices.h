@@ -10,6 +10,7 @@ typedef struct _GtkApplication GtkApplication;
 namespace pictova {
 
 class AlertPresenter;
+class Clipboard;
 class Editor;
 class EditorWindowProvider;
 class GtkAlertPresenter;
@@ -20,6 +21,8 @@ class MainQueue;
 class RawBackup;
 class ScreenCaptureService;
 class SettingsStore;
+class SystemClipboard;
+class UserNotifier;
 class WorkerPool;
 namespace x11 {
 class X11CapturePlatform;
@@ -38,6 +41,9 @@ class AppServices {
   EditorWindowProvider& provider() { return *provider_; }
   ImageFileOpener& fileOpener() { return *fileOpener_; }
   AlertPresenter& alerts();
+  // The bezel, for the program's short messages.
+  UserNotifier& notifier();
+  Clipboard& clipboard();
   // False when no editor window can be made in this build; then nothing is prewarmed.
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
 
@@ -45,6 +51,7 @@ class AppServices {
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkBezelNotifier> notifier_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
+  std::unique_ptr<SystemClipboard> clipboard_;
   std::unique_ptr<x11::X11CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;
   std::unique_ptr<EditorWindowProvider> provider_;

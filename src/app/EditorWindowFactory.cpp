@@ -42,11 +42,12 @@ EditorControllerFactory makeEditorWindowFactory(const EditorWindowContext& conte
   SettingsStore* settings = context.settings;
   MainQueue* queue = context.queue;
   WorkerPool* workers = context.workers;
-  return [parts, settings, queue, workers]() -> std::shared_ptr<EditorController> {
+  DetectedTextHistory* history = context.detectedTextHistory;
+  std::function<void()> hint = context.showDetectedTextHint;
+  return [parts, settings, queue, workers, history, hint]() -> std::shared_ptr<EditorController> {
     auto window = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
         *queue, *workers, *settings, parts->notifier, parts->archive, parts->clipboard, parts->sounds,
-        parts->textProvider, nullptr, parts->resources, EditorLoadTimeouts{},
-        [] { PLOG_INFO("the detected-text hint is due"); }});
+        parts->textProvider, history, parts->resources, EditorLoadTimeouts{}, hint});
     if (!window->window()) return nullptr;
     return std::make_shared<EditorWindowAdapter>(std::move(window), parts);
   };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "app/EditorController.h"
 
 typedef struct _GtkApplication GtkApplication;
 
 namespace pictova {
 
+class DetectedTextHistory;
 class MainQueue;
 class SettingsStore;
 class WorkerPool;
@@ -16,6 +19,10 @@ struct EditorWindowContext {
   SettingsStore* settings = nullptr;
   MainQueue* queue = nullptr;
   WorkerPool* workers = nullptr;
+  // Where the text recognised in each image goes (the status menu's history); may be none.
+  DetectedTextHistory* detectedTextHistory = nullptr;
+  // Shows the detected-text hint after a copy; may be empty.
+  std::function<void()> showDetectedTextHint;
 };
 
 // The factory of the program's editor windows; empty when this build has no editor window, and
