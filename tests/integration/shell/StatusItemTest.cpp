@@ -1,0 +1,228 @@
+// The real program as a tray host sees it: the status item registers with the session's
+// StatusNotifierWatcher, its menu is read and clicked over com.canonical.dbusmenu, and a click
+// runs the same action as the command line.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <map>
+#include <optional>
+
+#include "BusPeers.h"
+#include "ProgramProcess.h"
+#include "foundation/SettingsStore.h"
+#include "support/TestEnvironment.h"
+
+namespace pictova {
+namespace {
+
+using testing::FakeStatusNotifierWatcher;
+using testing::Program;
+using testing::readFile;
+using testing::runMainLoopUntil;
+
+struct MenuItem {
+  int id = 0;
+  std::string label;
+  bool enabled = true;
+  bool separator = false;
+};
+
+// A call to the program over the session bus; nullptr (and a test failure) when it fails.
+GVariant* callProgram(const std::string& name, const std::string& path, const char* interface, const char* method,
+                      GVariant* parameters, const char* replyType) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return nullptr;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, parameters,
+                                                replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) {
+    ADD_FAILURE() << method << ": " << error->message;
+    g_error_free(error);
+  }
+  return reply;
+}
+
+// The status item of the program, found through what it registered with the watcher.
+class StatusItemPeer {
+ public:
+  explicit StatusItemPeer(const FakeStatusNotifierWatcher::Registration& registration) {
+    const bool isPath = !registration.service.empty() && registration.service[0] == '/';
+    name_ = isPath ? registration.sender : registration.service;
+    path_ = isPath ? registration.service : "/StatusNotifierItem";
+  }
+
+  std::optional<std::string> stringProperty(const char* property) {
+    GVariant* reply = callProgram(name_, path_, "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", "org.kde.StatusNotifierItem", property), "(v)");
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::optional<std::string> text;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH))
+      text = g_variant_get_string(value, nullptr);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return text;
+  }
+
+  // The whole menu, depth first, as the tray host would show it.
+  std::vector<MenuItem> menu() {
+    std::vector<MenuItem> items;
+    const auto menuPath = stringProperty("Menu");
+    if (!menuPath) return items;
+    menuPath_ = *menuPath;
+    GVariant* reply = callProgram(name_, menuPath_, "com.canonical.dbusmenu", "GetLayout",
+                                  g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), "(u(ia{sv}av))");
+    if (!reply) return items;
+    GVariant* root = g_variant_get_child_value(reply, 1);
+    collect(root, items, true);
+    g_variant_unref(root);
+    g_variant_unref(reply);
+    return items;
+  }
+
+  void click(int id) {
+    GVariant* reply = callProgram(name_, menuPath_, "com.canonical.dbusmenu", "Event",
+                                  g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+
+ private:
+  static void collect(GVariant* node, std::vector<MenuItem>& items, bool isRoot) {
+    MenuItem item;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(node, "(i@a{sv}@av)", &item.id, &properties, &children);
+    const gchar* text = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &text)) item.label = text;
+    gboolean enabled = TRUE;
+    if (g_variant_lookup(properties, "enabled", "b", &enabled)) item.enabled = enabled;
+    if (g_variant_lookup(properties, "type", "&s", &text)) item.separator = g_strcmp0(text, "separator") == 0;
+    if (!isRoot) items.push_back(item);
+    GVariantIter iter;
+    g_variant_iter_init(&iter, children);
+    GVariant* child = nullptr;
+    while (g_variant_iter_next(&iter, "v", &child)) {
+      collect(child, items, false);
+      g_variant_unref(child);
+    }
+    g_variant_unref(properties);
+    g_variant_unref(children);
+  }
+
+  std::string name_;
+  std::string path_;
+  std::string menuPath_;
+};
+
+class StatusItemTest : public ::testing::Test {
+ protected:
+  testing::ScopedHome home;
+  std::filesystem::path logFile = home.cacheHome() / "pictova" / "pictova.log";
+  FakeStatusNotifierWatcher watcher;
+
+  std::size_t logCount(const std::string& text) const {
+    const std::string log = readFile(logFile);
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+  // Waits with the test's own main loop running, so the watcher answers meanwhile.
+  bool waitForLog(const std::string& text, std::size_t count = 1) {
+    const bool seen = runMainLoopUntil([&] { return logCount(text) >= count; }, 60);
+    EXPECT_TRUE(seen) << "no \"" << text << "\" (x" << count << ") in the log:\n" << readFile(logFile);
+    return seen;
+  }
+  std::optional<StatusItemPeer> waitForItem() {
+    if (!runMainLoopUntil([&] { return !watcher.registrations().empty(); }, 60)) {
+      ADD_FAILURE() << "the status item never registered:\n" << readFile(logFile);
+      return std::nullopt;
+    }
+    return StatusItemPeer(watcher.registrations().front());
+  }
+  int waitForExit(Program& program) {
+    int status = -1;
+    runMainLoopUntil([&] { return (status = program.wait(0.02)) != -1; }, 60);
+    return status;
+  }
+};
+
+const MenuItem* findItem(const std::vector<MenuItem>& items, const std::string& label) {
+  for (const auto& item : items)
+    if (item.label == label) return &item;
+  return nullptr;
+}
+
+TEST_F(StatusItemTest, RegistersAndItsMenuRunsTheSameActionsAsTheCommandLine) {
+  ASSERT_TRUE(watcher.waitUntilOwned());
+  Program program({});
+  auto item = waitForItem();
+  ASSERT_TRUE(item);
+  waitForLog("the icon is a StatusNotifierItem");
+  EXPECT_EQ(item->stringProperty("Status"), "Active");
+  EXPECT_EQ(item->stringProperty("IconName"), "pictova-tray");
+  // The icon's folder holds the icon.
+  const auto iconPath = item->stringProperty("IconThemePath");
+  ASSERT_TRUE(iconPath);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*iconPath) / "pictova-tray.svg")) << *iconPath;
+
+  const auto menu = item->menu();
+  std::vector<std::string> labels;
+  for (const auto& entry : menu)
+    if (!entry.separator) labels.push_back(entry.label);
+  const std::vector<std::string> expected = {
+      "Take Screenshot (Ctrl+Alt+Super+4)", "Capture Window", "Open File…", "Open from Clipboard",
+      "Reopen Last Closed", "(Empty)", "(Empty)", "(Empty)", "(Empty)", "(Empty)", "Smart Wrap Text", "Zoom In",
+      "Zoom Out", "Zoom to Fit", "Actual Size", "Screenshot Archives", "Preferences…", "Hide Windows",
+      "Factory Reset", "Acknowledgements", "Quit"};
+  EXPECT_EQ(labels, expected);
+  for (const auto& entry : menu)
+    if (entry.label == "(Empty)") {
+      EXPECT_FALSE(entry.enabled);
+    }
+  const MenuItem* clipboard = findItem(menu, "Open from Clipboard");
+  ASSERT_TRUE(clipboard);
+  EXPECT_TRUE(clipboard->enabled);
+
+  // The empty clipboard of the test display: the menu and the command line end the same way.
+  item->click(clipboard->id);
+  waitForLog("Command \"open-clipboard\"");
+  waitForLog("No image found in the clipboard");
+  Program command({"open", "--clipboard"});
+  EXPECT_EQ(waitForExit(command), 0);
+  waitForLog("Command \"open-clipboard\"", 2);
+  waitForLog("No image found in the clipboard", 2);
+
+  const MenuItem* quit = findItem(menu, "Quit");
+  ASSERT_TRUE(quit);
+  item->click(quit->id);
+  EXPECT_EQ(waitForExit(program), 0);
+  EXPECT_EQ(logCount("Status menu: quit"), 1u) << readFile(logFile);
+  EXPECT_EQ(logCount("Pictova quits"), 1u);
+}
+
+TEST_F(StatusItemTest, HiddenWhenTheSettingSaysSo) {
+  ASSERT_TRUE(watcher.waitUntilOwned());
+  {
+    SettingsStore settings(home.configHome() / "pictova" / "settings.json");
+    settings.set("show-status-icon", false);
+  }
+  Program program({});
+  auto item = waitForItem();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->stringProperty("Status"), "Passive");
+  waitForLog("Status icon hidden");
+  Program quit({"quit"});
+  EXPECT_EQ(waitForExit(quit), 0);
+  EXPECT_EQ(waitForExit(program), 0);
+}
+
+}  // namespace
+}  // namespace pictova
