@@ -8,9 +8,15 @@
 #include <map>
 #include <optional>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include "BusPeers.h"
 #include "ProgramProcess.h"
+#include "RenderedText.h"
 #include "foundation/SettingsStore.h"
+#include "image/ImageEncoders.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
@@ -219,6 +225,63 @@ TEST_F(StatusItemTest, HiddenWhenTheSettingSaysSo) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->stringProperty("Status"), "Passive");
   waitForLog("Status icon hidden");
+  Program quit({"quit"});
+  EXPECT_EQ(waitForExit(quit), 0);
+  EXPECT_EQ(waitForExit(program), 0);
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+TEST_F(StatusItemTest, TextFoundInAnImageIsInTheMenuAndCopiedFromIt) {
+  ASSERT_TRUE(watcher.waitUntilOwned());
+  const auto image = home.home() / "notes.png";
+  {
+    const auto rendered = testing::renderText({{"Quarterly planning notes"}, 28});
+    const auto png = encodeInterlacedPNG(rendered.bitmap);
+    ASSERT_TRUE(png);
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  }
+  Program program({});
+  auto item = waitForItem();
+  ASSERT_TRUE(item);
+  Program open({"open", image.string()});
+  EXPECT_EQ(waitForExit(open), 0);
+  // The editor shows the image and its text is recognised; the first history line follows.
+  std::vector<MenuItem> menu;
+  auto nextLook = std::chrono::steady_clock::now();
+  const bool found = runMainLoopUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() < nextLook) return false;
+        nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        menu = item->menu();
+        return findItem(menu, "Quarterly planning notes") != nullptr;
+      },
+      120);
+  ASSERT_TRUE(found) << readFile(logFile);
+  const MenuItem* line = findItem(menu, "Quarterly planning notes");
+  EXPECT_TRUE(line->enabled);
+  // The lines below it are still empty.
+  std::size_t empty = 0;
+  for (const auto& entry : menu) empty += entry.label == "(Empty)";
+  EXPECT_EQ(empty, 4u);
+
+  item->click(line->id);
+  waitForLog("bezel [check]: 24 chars Copied");
+  EXPECT_EQ(run("xclip -selection clipboard -o"), "Quarterly planning notes");
+  EXPECT_TRUE(runMainLoopUntil(
+      [&] { return SettingsStore(home.configHome() / "pictova" / "settings.json").readBool("text-detected-seen", false); },
+      10));
+  // What was found in a screenshot stays out of the shell's log lines.
+  EXPECT_EQ(logCount("Status menu: copy-detected-text"), 1u);
+
   Program quit({"quit"});
   EXPECT_EQ(waitForExit(quit), 0);
   EXPECT_EQ(waitForExit(program), 0);
