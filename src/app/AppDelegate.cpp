@@ -108,7 +108,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   // 5. The capture item's title, then the global shortcuts.
   statusMenu_ = std::make_unique<StatusMenu>(G_ACTION_GROUP(application_));
   statusMenu_->setCaptureShortcutText(shortcutLabel(AppState(*settings_).captureShortcut()));
-  detectedText_.setChangedHandler([this] { statusMenu_->setDetectedTexts(detectedText_.entries()); });
+  detectedText_.setChangedHandler([this] {
+    if (statusMenu_) statusMenu_->setDetectedTexts(detectedText_.entries());
+  });
   if (hooks_.registerShortcuts) {
     hooks_.registerShortcuts();
   } else {
@@ -159,6 +161,7 @@ void AppDelegate::quit(bool restart) {
 
 void AppDelegate::applicationWillTerminate() {
   statusIconSetting_.disconnect();
+  detectedText_.setChangedHandler(nullptr);
   // The icon leaves the tray first; editors, overlays and the capture go while the display is
   // still open.
   statusItem_.reset();

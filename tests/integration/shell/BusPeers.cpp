@@ -69,6 +69,24 @@ constexpr const char* kFileManagerInterface = R"(<node>
   </interface>
 </node>)";
 
+constexpr const char* kNotificationsInterface = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+</node>)";
+
 }  // namespace
 
 FakeStatusNotifierWatcher::FakeStatusNotifierWatcher()
@@ -109,6 +127,43 @@ void FakeFileManager::call(const std::string&, const std::string& method, GVaria
     g_variant_iter_free(uris);
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+FakeNotificationServer::FakeNotificationServer()
+    : BusPeer("org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsInterface) {}
+
+void FakeNotificationServer::call(const std::string& sender, const std::string& method, GVariant* parameters,
+                                  GDBusMethodInvocation* invocation) {
+  if (method == "Notify") {
+    Notification notification;
+    const gchar* summary = nullptr;
+    const gchar* body = nullptr;
+    GVariantIter* actions = nullptr;
+    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", nullptr, nullptr, nullptr, &summary, &body, &actions, nullptr,
+                  nullptr);
+    notification.summary = summary;
+    notification.body = body;
+    const gchar* action = nullptr;
+    while (g_variant_iter_next(actions, "&s", &action)) notification.actions.push_back(action);
+    g_variant_iter_free(actions);
+    notification.id = static_cast<unsigned>(notifications_.size() + 1);
+    notification.sender = sender;
+    notifications_.push_back(notification);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", notification.id));
+  } else if (method == "GetCapabilities") {
+    const gchar* capabilities[] = {"actions", "body", nullptr};
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+  } else if (method == "GetServerInformation") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test", "pictova", "1", "1.2"));
+  } else {
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+}
+
+void FakeNotificationServer::invoke(const Notification& notification, const std::string& actionKey) {
+  g_dbus_connection_emit_signal(connection_, notification.sender.c_str(), "/org/freedesktop/Notifications",
+                                "org.freedesktop.Notifications", "ActionInvoked",
+                                g_variant_new("(us)", notification.id, actionKey.c_str()), nullptr);
 }
 
 }  // namespace pictova::testing

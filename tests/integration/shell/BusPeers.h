@@ -31,7 +31,11 @@ class BusPeer {
 
   std::string path_;
   GDBusNodeInfo* node_ = nullptr;
+
+ protected:
   GDBusConnection* connection_ = nullptr;
+
+ private:
   unsigned owner_ = 0;
   unsigned registration_ = 0;
   bool owned_ = false;
@@ -68,6 +72,30 @@ class FakeFileManager final : public BusPeer {
   GVariant* property(const std::string&) override { return nullptr; }
 
   std::vector<std::string> shown_;
+};
+
+// A desktop's notification server (org.freedesktop.Notifications): remembers what it was asked
+// to show, and can press a notification's button.
+class FakeNotificationServer final : public BusPeer {
+ public:
+  struct Notification {
+    std::string summary;
+    std::string body;
+    std::vector<std::string> actions;  // key, label, key, label...
+    unsigned id = 0;
+    std::string sender;
+  };
+  FakeNotificationServer();
+  const std::vector<Notification>& notifications() const { return notifications_; }
+  // The user presses the button of that key.
+  void invoke(const Notification& notification, const std::string& actionKey);
+
+ private:
+  void call(const std::string& sender, const std::string& method, GVariant* parameters,
+            GDBusMethodInvocation* invocation) override;
+  GVariant* property(const std::string&) override { return nullptr; }
+
+  std::vector<Notification> notifications_;
 };
 
 }  // namespace pictova::testing

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -240,32 +241,45 @@ std::string run(const std::string& command) {
   return output;
 }
 
-TEST_F(StatusItemTest, TextFoundInAnImageIsInTheMenuAndCopiedFromIt) {
-  ASSERT_TRUE(watcher.waitUntilOwned());
-  const auto image = home.home() / "notes.png";
-  {
-    const auto rendered = testing::renderText({{"Quarterly planning notes"}, 28});
-    const auto png = encodeInterlacedPNG(rendered.bitmap);
-    ASSERT_TRUE(png);
-    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
-  }
-  Program program({});
-  auto item = waitForItem();
-  ASSERT_TRUE(item);
+// An image file of one line of text.
+std::filesystem::path writeTextImage(const std::filesystem::path& file, const std::string& text) {
+  const auto rendered = testing::renderText({{text}, 28});
+  const auto png = encodeInterlacedPNG(rendered.bitmap);
+  if (!png) return {};
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  return file;
+}
+
+// Opens the image in the running program and waits until the menu lists the text found in it.
+std::vector<MenuItem> openAndWaitForText(StatusItemPeer& item, const std::filesystem::path& image,
+                                         const std::string& text) {
   Program open({"open", image.string()});
-  EXPECT_EQ(waitForExit(open), 0);
-  // The editor shows the image and its text is recognised; the first history line follows.
+  int status = -1;
+  runMainLoopUntil([&] { return (status = open.wait(0.02)) != -1; }, 60);
+  EXPECT_EQ(status, 0);
   std::vector<MenuItem> menu;
   auto nextLook = std::chrono::steady_clock::now();
-  const bool found = runMainLoopUntil(
+  runMainLoopUntil(
       [&] {
         if (std::chrono::steady_clock::now() < nextLook) return false;
         nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        menu = item->menu();
-        return findItem(menu, "Quarterly planning notes") != nullptr;
+        menu = item.menu();
+        return findItem(menu, text) != nullptr;
       },
       120);
-  ASSERT_TRUE(found) << readFile(logFile);
+  return menu;
+}
+
+TEST_F(StatusItemTest, TextFoundInAnImageIsInTheMenuAndCopiedFromIt) {
+  ASSERT_TRUE(watcher.waitUntilOwned());
+  const auto image = writeTextImage(home.home() / "notes.png", "Quarterly planning notes");
+  ASSERT_FALSE(image.empty());
+  Program program({});
+  auto item = waitForItem();
+  ASSERT_TRUE(item);
+  // The editor shows the image and its text is recognised; the first history line follows.
+  const auto menu = openAndWaitForText(*item, image, "Quarterly planning notes");
+  ASSERT_TRUE(findItem(menu, "Quarterly planning notes")) << readFile(logFile);
   const MenuItem* line = findItem(menu, "Quarterly planning notes");
   EXPECT_TRUE(line->enabled);
   // The lines below it are still empty.
@@ -281,6 +295,45 @@ TEST_F(StatusItemTest, TextFoundInAnImageIsInTheMenuAndCopiedFromIt) {
       10));
   // What was found in a screenshot stays out of the shell's log lines.
   EXPECT_EQ(logCount("Status menu: copy-detected-text"), 1u);
+
+  Program quit({"quit"});
+  EXPECT_EQ(waitForExit(quit), 0);
+  EXPECT_EQ(waitForExit(program), 0);
+}
+
+TEST_F(StatusItemTest, AfterACopyWithTextTheHintPointsToTheMenuUntilTheUserHasSeenIt) {
+  testing::FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.waitUntilOwned());
+  ASSERT_TRUE(watcher.waitUntilOwned());
+  const auto image = writeTextImage(home.home() / "notes.png", "Quarterly planning notes");
+  Program program({});
+  auto item = waitForItem();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(findItem(openAndWaitForText(*item, image, "Quarterly planning notes"), "Quarterly planning notes"))
+      << readFile(logFile);
+  // Copy in the editor, as the user does; the editor closes and the hint comes.
+  // The editor just shown has the focus (a prewarmed one waits unseen beside it).
+  std::string window;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        window = run("xdotool getactivewindow 2>/dev/null");
+        return run("xdotool getwindowname " + window + " 2>/dev/null").find(" - Pictova") != std::string::npos;
+      },
+      30));
+  ASSERT_EQ(std::system("sleep 0.5; xdotool key ctrl+c"), 0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !notifications.notifications().empty(); }, 60)) << readFile(logFile);
+  const auto hint = notifications.notifications().front();
+  EXPECT_EQ(hint.summary, "Text found in your screenshot");
+  const auto gotIt = std::find(hint.actions.begin(), hint.actions.end(), "Got it");
+  ASSERT_NE(gotIt, hint.actions.end());
+  ASSERT_NE(gotIt, hint.actions.begin());
+  const std::string settingsFile = (home.configHome() / "pictova" / "settings.json").string();
+  EXPECT_FALSE(SettingsStore(settingsFile).readBool("text-detected-seen", false));
+  // "Got it": the hint is not offered again.
+  notifications.invoke(hint, *(gotIt - 1));
+  EXPECT_TRUE(runMainLoopUntil([&] { return SettingsStore(settingsFile).readBool("text-detected-seen", false); }, 10))
+      << readFile(logFile);
+  waitForLog("Command \"detected-text-hint-seen\"");
 
   Program quit({"quit"});
   EXPECT_EQ(waitForExit(quit), 0);
