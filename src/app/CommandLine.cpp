@@ -148,7 +148,7 @@ std::string CommandLine::helpText() {
     std::string usage = std::string("pictova ") + action.command;
     if (*action.usage) usage += std::string(" ") + action.usage;
     if (usage.size() < 34) usage.resize(34, ' ');
-    else usage += "\n" + std::string(34, ' ');
+    else usage += "\n" + std::string(36, ' ');
     text += "  " + usage + action.summary + "\n";
   }
   text +=
