@@ -5,26 +5,18 @@
 #include <cstring>
 #include <memory>
 
+#include "app/AppActionTable.h"
 #include "app/AppServices.h"
 #include "app/ClipboardImageOpener.h"
 #include "app/Editor.h"
 #include "app/ImageFileOpener.h"
 #include "app/SystemHandOff.h"
+#include "app/ShellController.h"
 #include "editor/AlertPresenter.h"
 #include "foundation/Log.h"
 
 namespace pictova {
 namespace {
-
-struct ActionSpec {
-  const char* name;
-  const char* parameterType;  // nullptr: none
-};
-constexpr ActionSpec kActions[] = {
-    {"edit", nullptr}, {"edit-window", nullptr}, {"copy", nullptr},
-    {"copy-window", nullptr}, {"open", "as"},     {"quit", nullptr},
-    {"open-clipboard", nullptr}, {"open-url", "s"},
-};
 
 // Keeps the caller of "pictova open" waiting until every file has an answer (the last holder
 // lets go); the caller exits with 1 when any file was refused.
@@ -51,9 +43,10 @@ class OpenReply {
 
 }  // namespace
 
-AppCommands::AppCommands(GtkApplication* application, AppServices& services, std::function<void()> quit)
-    : application_(application), services_(services), quit_(std::move(quit)) {
-  for (const auto& entry : kActions) {
+AppCommands::AppCommands(GtkApplication* application, AppServices& services, ShellController& shell,
+                         std::function<void()> quit)
+    : application_(application), services_(services), shell_(shell), quit_(std::move(quit)) {
+  for (const AppAction& entry : appActions()) {
     GSimpleAction* action =
         g_simple_action_new(entry.name, entry.parameterType ? G_VARIANT_TYPE(entry.parameterType) : nullptr);
     g_signal_connect(action, "activate", G_CALLBACK(onActivate), this);
@@ -74,17 +67,15 @@ void AppCommands::onActivate(GSimpleAction* action, GVariant* parameter, void* s
 
 void AppCommands::activate(const char* name, GVariant* parameter) {
   PLOG_INFO("Command \"{}\"", name);
-  if (std::strcmp(name, "edit") == 0 || std::strcmp(name, "edit-window") == 0) {
-    services_.editor().activate(false, std::strcmp(name, "edit-window") == 0);
-  } else if (std::strcmp(name, "copy") == 0 || std::strcmp(name, "copy-window") == 0) {
-    services_.editor().activate(true, std::strcmp(name, "copy-window") == 0);
-  } else if (std::strcmp(name, "open-clipboard") == 0) {
-    services_.clipboardOpener().activateFromClipboard();
-  } else if (std::strcmp(name, "open-url") == 0 && parameter) {
-    services_.handOff().openURL(g_variant_get_string(parameter, nullptr));
-  } else if (std::strcmp(name, "quit") == 0) {
+  const std::string_view command = name;
+  using Zoom = ShellController::Zoom;
+  if (command == "edit" || command == "edit-window") {
+    services_.editor().activate(false, command == "edit-window");
+  } else if (command == "copy" || command == "copy-window") {
+    services_.editor().activate(true, command == "copy-window");
+  } else if (command == "quit") {
     if (quit_) quit_();
-  } else if (std::strcmp(name, "open") == 0 && parameter) {
+  } else if (command == "open" && parameter) {
     gsize count = 0;
     g_autofree const gchar** paths = g_variant_get_strv(parameter, &count);
     for (gsize i = 0; i < count; ++i) {
@@ -99,6 +90,39 @@ void AppCommands::activate(const char* name, GVariant* parameter) {
         services_.alerts().runAlert(alert, [](std::optional<std::size_t>) {});
       }));
     }
+  } else if (command == "open-file") {
+    shell_.openFromFilePanel();
+  } else if (command == "open-clipboard") {
+    services_.clipboardOpener().activateFromClipboard();
+  } else if (command == "open-url" && parameter) {
+    services_.handOff().openURL(g_variant_get_string(parameter, nullptr));
+  } else if (command == "reopen") {
+    shell_.reopenLastClosed();
+  } else if (command == "copy-detected-text" && parameter) {
+    const gint32 index = g_variant_get_int32(parameter);
+    if (index >= 0) shell_.copyDetectedText(static_cast<std::size_t>(index));
+  } else if (command == "smart-wrap") {
+    shell_.smartWrapText();
+  } else if (command == "zoom-in") {
+    shell_.zoom(Zoom::in);
+  } else if (command == "zoom-out") {
+    shell_.zoom(Zoom::out);
+  } else if (command == "zoom-to-fit") {
+    shell_.zoom(Zoom::toFit);
+  } else if (command == "actual-size") {
+    shell_.zoom(Zoom::actualSize);
+  } else if (command == "archives") {
+    shell_.showArchives();
+  } else if (command == "preferences") {
+    shell_.showPreferences();
+  } else if (command == "hide-windows") {
+    shell_.hideWindows();
+  } else if (command == "factory-reset" && parameter) {
+    shell_.factoryReset(g_variant_get_boolean(parameter));
+  } else if (command == "acknowledgements") {
+    shell_.showAcknowledgements();
+  } else if (command == "detected-text-hint-seen") {
+    shell_.detectedTextHintSeen();
   }
 }
 
@@ -113,18 +137,19 @@ int AppCommands::handleCommandLine(GApplicationCommandLine* commandLine) {
     case CommandLine::Action::Invalid:
       g_application_command_line_printerr(commandLine, "pictova: %s (see pictova --help)\n", line.error.c_str());
       return 2;
-    case CommandLine::Action::Command:
-      if (line.command->kind == AppCommand::Kind::open && !line.command->fromClipboard) {
-        openFromCommandLine(commandLine, line.command->files);
+    case CommandLine::Action::Command: {
+      const AppCommand& command = *line.command;
+      if (command.action == "open") {
+        openFromCommandLine(commandLine, command.files);
         return 0;
       }
       if (remote) PLOG_INFO("Another start handed over the command \"{}\"", line.subcommand);
-      g_action_group_activate_action(
-          G_ACTION_GROUP(application_),
-          line.command->onlyWindow ? (std::string(line.command->actionName()) + "-window").c_str()
-                                   : line.command->actionName(),
-          nullptr);
+      GVariant* parameter = nullptr;
+      if (command.action == "copy-detected-text") parameter = g_variant_new_int32(command.detectedTextIndex);
+      if (command.action == "factory-reset") parameter = g_variant_new_boolean(command.restart);
+      g_action_group_activate_action(G_ACTION_GROUP(application_), command.action.c_str(), parameter);
       return 0;
+    }
     case CommandLine::Action::Run:
       if (remote) PLOG_INFO("Another start handed over {} argument(s)", line.rest.size());
       if (const gchar* folder = g_application_command_line_get_cwd(commandLine))

@@ -14,15 +14,16 @@ typedef struct _GVariant GVariant;
 namespace pictova {
 
 class AppServices;
+class ShellController;
 
 // The program's commands as GApplication actions, which GApplication exports on the session
-// bus: "edit", "edit-window", "copy", "copy-window" (capture, then the editor or the clipboard),
-// "open" (an array of absolute paths), "open-clipboard", "open-url" (a pictova:// address) and
-// "quit". The command lines that later starts hand over
-// ("pictova edit", "pictova open FILE...") run the same actions. Main thread only.
+// bus: those of the action table ("edit", "copy-window", "open" with an array of absolute paths,
+// "open-url" with a pictova:// address or a file, "zoom-in", "quit", ...). The status menu activates them, and the command lines that later
+// starts hand over ("pictova edit", "pictova open FILE...") run the same actions. Main thread
+// only.
 class AppCommands {
  public:
-  AppCommands(GtkApplication* application, AppServices& services, std::function<void()> quit);
+  AppCommands(GtkApplication* application, AppServices& services, ShellController& shell, std::function<void()> quit);
   ~AppCommands();  // the actions go with it
   AppCommands(const AppCommands&) = delete;
   AppCommands& operator=(const AppCommands&) = delete;
@@ -38,6 +39,7 @@ class AppCommands {
 
   GtkApplication* application_;
   AppServices& services_;
+  ShellController& shell_;
   std::function<void()> quit_;
   std::vector<const char*> actionNames_;
   WeakGuard guard_;  // last: invalidated first

@@ -24,6 +24,7 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
       notifier_(std::make_shared<GtkBezelNotifier>(queue)),
       editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
       alerts_(std::make_unique<GtkAlertPresenter>()),
+      clipboard_(std::make_unique<SystemClipboard>(queue)),
       capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),
       provider_(std::make_unique<EditorWindowProvider>(queue, editorFactory_)),
@@ -43,7 +44,6 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
   Editor* editor = editor_.get();
   fileOpener_ = std::make_unique<ImageFileOpener>(queue, workers, *rawBackup_,
                                                   [editor](const CaptureArtifact& artifact) { editor->openArtifact(artifact); });
-  clipboard_ = std::make_unique<SystemClipboard>(queue);
   clipboardOpener_ = std::make_unique<ClipboardImageOpener>(*clipboard_, *fileOpener_, *alerts_);
   handOff_ = std::make_unique<SystemHandOff>(*fileOpener_, *alerts_);
 }
@@ -53,7 +53,6 @@ AppServices::~AppServices() {
   hotkeyBackend_.reset();
   handOff_.reset();
   clipboardOpener_.reset();
-  clipboard_.reset();
   fileOpener_.reset();
   if (editor_) editor_->closeAll();
   editor_.reset();
@@ -62,11 +61,14 @@ AppServices::~AppServices() {
   provider_.reset();
   captureService_.reset();
   capturePlatform_.reset();
+  clipboard_.reset();
   alerts_.reset();
   notifier_.reset();
 }
 
 AlertPresenter& AppServices::alerts() { return *alerts_; }
+UserNotifier& AppServices::notifier() { return *notifier_; }
+Clipboard& AppServices::clipboard() { return *clipboard_; }
 
 GlobalShortcuts& AppServices::startGlobalShortcuts(std::function<void()> captureAndEdit,
                                                    std::function<void()> captureAndCopy) {

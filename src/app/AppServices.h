@@ -13,6 +13,7 @@ namespace pictova {
 
 class AlertPresenter;
 class ClipboardImageOpener;
+class Clipboard;
 class Editor;
 class EditorWindowProvider;
 class GtkAlertPresenter;
@@ -27,6 +28,7 @@ class ScreenCaptureService;
 class SettingsStore;
 class SystemClipboard;
 class SystemHandOff;
+class UserNotifier;
 class WorkerPool;
 namespace x11 {
 class X11CapturePlatform;
@@ -49,6 +51,9 @@ class AppServices {
   ClipboardImageOpener& clipboardOpener() { return *clipboardOpener_; }
   SystemHandOff& handOff() { return *handOff_; }
   AlertPresenter& alerts();
+  // The bezel, for the program's short messages.
+  UserNotifier& notifier();
+  Clipboard& clipboard();
   // False when no editor window can be made in this build; then nothing is prewarmed.
   bool canMakeEditors() const { return static_cast<bool>(editorFactory_); }
   // Registers the global shortcuts, which run the given commands. Once, at launch.
@@ -61,6 +66,7 @@ class AppServices {
   std::shared_ptr<GtkBezelNotifier> notifier_;
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
+  std::unique_ptr<SystemClipboard> clipboard_;
   std::unique_ptr<x11::X11CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;
   std::unique_ptr<EditorWindowProvider> provider_;
@@ -69,7 +75,6 @@ class AppServices {
   std::unique_ptr<GtkApplicationWindows> windows_;
   std::unique_ptr<Editor> editor_;
   std::unique_ptr<ImageFileOpener> fileOpener_;
-  std::unique_ptr<SystemClipboard> clipboard_;
   std::unique_ptr<ClipboardImageOpener> clipboardOpener_;
   std::unique_ptr<SystemHandOff> handOff_;
   std::unique_ptr<KeybinderHotkeyBackend> hotkeyBackend_;

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "app/AppActionTable.h"
+
 namespace pictova {
 namespace {
 
@@ -14,63 +16,78 @@ CommandLine invalid(std::string error) {
   return line;
 }
 
-// The arguments after "edit", "copy", "open" or "quit".
-CommandLine parseCommand(const std::string& name, const std::vector<std::string>& arguments) {
-  AppCommand command;
-  command.kind = name == "edit"   ? AppCommand::Kind::edit
-                 : name == "copy" ? AppCommand::Kind::copy
-                 : name == "open" ? AppCommand::Kind::open
-                                  : AppCommand::Kind::quit;
+bool isCommandWord(const std::string& word) {
+  for (const AppAction& action : appActions())
+    if (action.command && word == action.command) return true;
+  return false;
+}
+
+// "open FILE...", "open --clipboard" or "open" alone (choose the files).
+std::optional<std::string> parseOpen(const std::vector<std::string>& arguments, AppCommand& command) {
   bool onlyFiles = false;
+  bool clipboard = false;
   for (const std::string& argument : arguments) {
-    if (command.kind == AppCommand::Kind::open) {
-      if (!onlyFiles && argument == "--") {
-        onlyFiles = true;
-      } else if (!onlyFiles && argument == "--clipboard") {
-        command.fromClipboard = true;
-      } else if (!onlyFiles && !argument.empty() && argument[0] == '-') {
-        return invalid("open: unknown option '" + argument + "'");
-      } else if (argument.empty()) {
-        return invalid("open: an empty file name");
-      } else {
-        command.files.push_back(argument);
-      }
-      continue;
+    if (!onlyFiles && argument == "--") {
+      onlyFiles = true;
+    } else if (!onlyFiles && (argument == "--clipboard" || argument == "-c")) {
+      clipboard = true;
+    } else if (!onlyFiles && !argument.empty() && argument[0] == '-') {
+      return "open: unknown option '" + argument + "'";
+    } else if (argument.empty()) {
+      return std::string("open: an empty file name");
+    } else {
+      command.files.push_back(argument);
     }
-    if ((command.kind == AppCommand::Kind::edit || command.kind == AppCommand::Kind::copy) &&
-        (argument == "--window" || argument == "-w")) {
-      command.onlyWindow = true;
-      continue;
-    }
-    return invalid(name + ": unexpected argument '" + argument + "'");
   }
-  if (command.kind == AppCommand::Kind::open && command.fromClipboard && !command.files.empty())
-    return invalid("open: files and --clipboard together");
-  if (command.kind == AppCommand::Kind::open && !command.fromClipboard && command.files.empty())
-    return invalid("open: no file given");
+  if (clipboard && !command.files.empty()) return std::string("open: --clipboard takes no file");
+  command.action = clipboard ? "open-clipboard" : command.files.empty() ? "open-file" : "open";
+  return std::nullopt;
+}
+
+// "copy-text [N]": N from 1 (the newest) to 5.
+std::optional<std::string> parseCopyText(const std::vector<std::string>& arguments, AppCommand& command) {
+  if (arguments.size() > 1) return "copy-text: unexpected argument '" + arguments[1] + "'";
+  command.detectedTextIndex = 0;
+  if (!arguments.empty()) {
+    const std::string& n = arguments[0];
+    if (n.size() != 1 || n[0] < '1' || n[0] > '5') return "copy-text: N is a number from 1 to 5, not '" + n + "'";
+    command.detectedTextIndex = n[0] - '1';
+  }
+  return std::nullopt;
+}
+
+// The arguments after a command word.
+CommandLine parseCommand(const std::string& word, const std::vector<std::string>& arguments) {
+  AppCommand command;
+  command.action = word;
+  std::optional<std::string> error;
+  if (word == "open") {
+    error = parseOpen(arguments, command);
+  } else if (word == "copy-text") {
+    command.action = "copy-detected-text";
+    error = parseCopyText(arguments, command);
+  } else {
+    for (const std::string& argument : arguments) {
+      if ((word == "edit" || word == "copy") && (argument == "--window" || argument == "-w")) {
+        command.action = word + "-window";
+      } else if (word == "factory-reset" && argument == "--no-restart") {
+        command.restart = false;
+      } else {
+        error = word + ": unexpected argument '" + argument + "'";
+        break;
+      }
+    }
+  }
+  if (error) return invalid(*error);
   CommandLine line;
   line.action = CommandLine::Action::Command;
-  line.subcommand = name;
+  line.subcommand = word;
   line.command = std::move(command);
   line.rest = arguments;
   return line;
 }
 
 }  // namespace
-
-const char* AppCommand::actionName() const {
-  switch (kind) {
-    case Kind::edit:
-      return "edit";
-    case Kind::copy:
-      return "copy";
-    case Kind::open:
-      return fromClipboard ? "open-clipboard" : "open";
-    case Kind::quit:
-      return "quit";
-  }
-  return "edit";
-}
 
 CommandLine CommandLine::parse(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -79,7 +96,6 @@ CommandLine CommandLine::parse(int argc, char** argv) {
 }
 
 CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
-  static const std::set<std::string> kCommands = {"edit", "copy", "open", "quit"};
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
@@ -97,7 +113,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
       line.rest.assign(arguments.begin() + 1, arguments.end());
       return line;
     }
-    if (i == 0 && kCommands.count(arg)) {
+    if (i == 0 && isCommandWord(arg)) {
       // "--help" anywhere still asks for the help.
       for (std::size_t j = 1; j < arguments.size(); ++j)
         if (arguments[j] == "--help" || arguments[j] == "-h") {
@@ -113,36 +129,40 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
 }
 
 std::string CommandLine::helpText() {
-  return "Usage: pictova [FILE|URL...]\n"
-         "       pictova edit [--window]\n"
-         "       pictova copy [--window]\n"
-         "       pictova open FILE...\n"
-         "       pictova open --clipboard\n"
-         "       pictova quit\n"
-         "       pictova capture [--window] [--delay MS] [-o FILE|-]\n"
-         "       pictova text IMAGE [--json]\n"
-         "       pictova beautify IN -o OUT|- [--padding N] [--inset N] [--radius N] [--shadow N]\n"
-         "                [--background ID|#RRGGBB] [--ratio R] [--watermark TEXT] [--preset NAME]\n"
-         "                [--redact RULES]\n"
-         "\n"
-         "Without a command, starts the tray program (or hands the arguments to the one\n"
-         "already running).\n"
-         "\n"
-         "Commands to the running program (started first when it is not running):\n"
-         "  edit      select a region (or with --window a window) and open it in the editor\n"
-         "  copy      select a region (or a window) and copy the finished picture\n"
-         "  open      open image files in editors (--clipboard: the clipboard's image)\n"
-         "  quit      quit the running program\n"
-         "\n"
-         "Commands of their own:\n"
-         "  capture   select a region (or a window) and write it as PNG\n"
-         "  text      print the text recognised in an image\n"
-         "  beautify  set an image file on the editor's background and write the finished\n"
-         "            picture as PNG or JPEG, without showing a window (see beautify --help)\n"
-         "\n"
-         "Options:\n"
-         "  -h, --help     show this help and exit\n"
-         "  -V, --version  show the version and exit\n";
+  std::string text =
+      "Usage: pictova [FILE|URL...]\n"
+      "       pictova COMMAND [ARGUMENTS]\n"
+      "       pictova capture [--window] [--delay MS] [-o FILE|-]\n"
+      "       pictova text IMAGE [--json]\n"
+      "       pictova beautify IN -o OUT|- [--padding N] [--inset N] [--radius N] [--shadow N]\n"
+      "                [--background ID|#RRGGBB] [--ratio R] [--watermark TEXT] [--preset NAME]\n"
+      "                [--redact RULES]\n"
+      "\n"
+      "Without a command, starts the tray program (or hands the arguments to the one\n"
+      "already running).\n"
+      "\n"
+      "Commands to the running program (started first when it is not running); each is also\n"
+      "the action app.pictova.Pictova of the same name on the session bus:\n";
+  for (const AppAction& action : appActions()) {
+    if (!action.command) continue;
+    std::string usage = std::string("pictova ") + action.command;
+    if (*action.usage) usage += std::string(" ") + action.usage;
+    if (usage.size() < 34) usage.resize(34, ' ');
+    else usage += "\n" + std::string(36, ' ');
+    text += "  " + usage + action.summary + "\n";
+  }
+  text +=
+      "\n"
+      "Commands of their own:\n"
+      "  capture   select a region (or a window) and write it as PNG\n"
+      "  text      print the text recognised in an image\n"
+      "  beautify  set an image file on the editor's background and write the finished\n"
+      "            picture as PNG or JPEG, without showing a window (see beautify --help)\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help     show this help and exit\n"
+      "  -V, --version  show the version and exit\n";
+  return text;
 }
 
 }  // namespace pictova

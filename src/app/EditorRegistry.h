@@ -22,6 +22,7 @@ class EditorRegistry {
   // The first registered editor whose window has the focus; none when no editor has it.
   std::shared_ptr<EditorController> current() const;
   std::size_t size() const { return controllers_.size(); }
+  const std::vector<std::shared_ptr<EditorController>>& controllers() const { return controllers_; }
   // Closes every editor (at quit).
   void closeAll();
 

@@ -10,6 +10,7 @@ typedef struct _GtkApplication GtkApplication;
 
 namespace pictova {
 
+class DetectedTextHistory;
 class EditorNotifier;
 class MainQueue;
 class SettingsStore;
@@ -23,6 +24,10 @@ struct EditorWindowContext {
   WorkerPool* workers = nullptr;
   // The editors' time limits for their page loads.
   EditorLoadTimeouts loadTimeouts{};
+  // Where the text recognised in each image goes (the status menu's history); may be none.
+  DetectedTextHistory* detectedTextHistory = nullptr;
+  // Shows the detected-text hint after a copy; may be empty.
+  std::function<void()> showDetectedTextHint;
 };
 
 // Makes the factory of the program's editor windows once the program's one notifier exists: the

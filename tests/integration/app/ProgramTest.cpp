@@ -178,7 +178,7 @@ TEST(ProgramCommandLine, VersionHelpBadOptionAndNoDisplay) {
       {{"--help"}, {{"DISPLAY", ""}}, 0},
       {{"--frobnicate"}, {}, 2},
       // A command with bad arguments is refused by the start itself.
-      {{"open"}, {}, 2},
+      {{"open", "--clipboard", "x.png"}, {}, 2},
       {{"edit", "--bogus"}, {}, 2},
       {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 1},
       {{}, {{"DISPLAY", ":9999"}}, 1},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/AppActionTable.h"
 #include "app/CommandLine.h"
 
 namespace pictova {
@@ -7,32 +8,57 @@ namespace {
 
 TEST(CommandLine, CommandsForTheRunningProgram) {
   using Action = CommandLine::Action;
-  using Kind = AppCommand::Kind;
   struct Case {
     std::vector<std::string> arguments;
     Action action;
-    Kind kind = Kind::edit;
-    bool onlyWindow = false;
+    std::string programAction = {};
     std::vector<std::string> files = {};
     std::string error = {};
+    int detectedTextIndex = 0;
+    bool restart = true;
   };
   const Case cases[] = {
-      {{"edit"}, Action::Command, Kind::edit},
-      {{"edit", "--window"}, Action::Command, Kind::edit, true},
-      {{"copy", "-w"}, Action::Command, Kind::copy, true},
-      {{"copy"}, Action::Command, Kind::copy},
-      {{"quit"}, Action::Command, Kind::quit},
-      {{"open", "a.png", "/tmp/b.jpg"}, Action::Command, Kind::open, false, {"a.png", "/tmp/b.jpg"}},
-      {{"open", "--", "-odd.png", "--"}, Action::Command, Kind::open, false, {"-odd.png", "--"}},
+      {{"edit"}, Action::Command, "edit"},
+      {{"edit", "--window"}, Action::Command, "edit-window"},
+      {{"copy", "-w"}, Action::Command, "copy-window"},
+      {{"copy"}, Action::Command, "copy"},
+      {{"quit"}, Action::Command, "quit"},
+      {{"open", "a.png", "/tmp/b.jpg"}, Action::Command, "open", {"a.png", "/tmp/b.jpg"}},
+      {{"open", "--", "-odd.png", "--"}, Action::Command, "open", {"-odd.png", "--"}},
       {{"open", "a.png", "--help"}, Action::Help},
-      {{"open"}, Action::Invalid, Kind::edit, false, {}, "open: no file given"},
-      {{"open", "-x"}, Action::Invalid, Kind::edit, false, {}, "open: unknown option '-x'"},
-      {{"open", ""}, Action::Invalid, Kind::edit, false, {}, "open: an empty file name"},
-      {{"edit", "--bogus"}, Action::Invalid, Kind::edit, false, {}, "edit: unexpected argument '--bogus'"},
-      {{"quit", "--window"}, Action::Invalid, Kind::edit, false, {}, "quit: unexpected argument '--window'"},
-      {{"copy", "x.png"}, Action::Invalid, Kind::edit, false, {}, "copy: unexpected argument 'x.png'"},
-      // Only the first word names a command.
+      // Without files the user chooses them.
+      {{"open"}, Action::Command, "open-file"},
+      {{"open", "--clipboard"}, Action::Command, "open-clipboard"},
+      {{"open", "-c"}, Action::Command, "open-clipboard"},
+      {{"open", "--clipboard", "a.png"}, Action::Invalid, {}, {}, "open: --clipboard takes no file"},
+      {{"open", "--", "--clipboard"}, Action::Command, "open", {"--clipboard"}},
+      {{"open", "-x"}, Action::Invalid, {}, {}, "open: unknown option '-x'"},
+      {{"open", ""}, Action::Invalid, {}, {}, "open: an empty file name"},
+      {{"reopen"}, Action::Command, "reopen"},
+      {{"preferences"}, Action::Command, "preferences"},
+      {{"archives"}, Action::Command, "archives"},
+      {{"zoom-in"}, Action::Command, "zoom-in"},
+      {{"zoom-out"}, Action::Command, "zoom-out"},
+      {{"zoom-to-fit"}, Action::Command, "zoom-to-fit"},
+      {{"actual-size"}, Action::Command, "actual-size"},
+      {{"smart-wrap"}, Action::Command, "smart-wrap"},
+      {{"hide-windows"}, Action::Command, "hide-windows"},
+      {{"acknowledgements"}, Action::Command, "acknowledgements"},
+      {{"copy-text"}, Action::Command, "copy-detected-text", {}, {}, 0},
+      {{"copy-text", "1"}, Action::Command, "copy-detected-text", {}, {}, 0},
+      {{"copy-text", "5"}, Action::Command, "copy-detected-text", {}, {}, 4},
+      {{"copy-text", "6"}, Action::Invalid, {}, {}, "copy-text: N is a number from 1 to 5, not '6'"},
+      {{"copy-text", "0"}, Action::Invalid, {}, {}, "copy-text: N is a number from 1 to 5, not '0'"},
+      {{"copy-text", "1", "2"}, Action::Invalid, {}, {}, "copy-text: unexpected argument '2'"},
+      {{"factory-reset"}, Action::Command, "factory-reset", {}, {}, 0, true},
+      {{"factory-reset", "--no-restart"}, Action::Command, "factory-reset", {}, {}, 0, false},
+      {{"zoom-in", "2"}, Action::Invalid, {}, {}, "zoom-in: unexpected argument '2'"},
+      {{"edit", "--bogus"}, Action::Invalid, {}, {}, "edit: unexpected argument '--bogus'"},
+      {{"quit", "--window"}, Action::Invalid, {}, {}, "quit: unexpected argument '--window'"},
+      {{"copy", "x.png"}, Action::Invalid, {}, {}, "copy: unexpected argument 'x.png'"},
+      // Only the first word names a command; action names are not command words.
       {{"a.png", "edit"}, Action::Run},
+      {{"open-clipboard"}, Action::Run},
       {{"capture", "--window"}, Action::Subcommand},
       {{"beautify", "in.png", "-o", "out.png"}, Action::Subcommand},
       {{}, Action::Run},
@@ -48,33 +74,12 @@ TEST(CommandLine, CommandsForTheRunningProgram) {
       continue;
     }
     ASSERT_TRUE(line.command) << label;
-    EXPECT_EQ(line.command->kind, c.kind) << label;
-    EXPECT_EQ(line.command->onlyWindow, c.onlyWindow) << label;
+    EXPECT_EQ(line.command->action, c.programAction) << label;
     EXPECT_EQ(line.command->files, c.files) << label;
-  }
-}
-
-TEST(CommandLine, OpenTheClipboardTakesNoFiles) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string actionName;  // empty: refused
-    std::string error = {};
-  };
-  const Case cases[] = {
-      {{"open", "--clipboard"}, "open-clipboard"},
-      {{"open", "--clipboard", "a.png"}, "", "open: files and --clipboard together"},
-      {{"open", "--", "--clipboard"}, "open"},  // a file of that name
-      {{"open", "a.png"}, "open"},
-  };
-  for (const auto& c : cases) {
-    const CommandLine line = CommandLine::parse(c.arguments);
-    EXPECT_EQ(line.error, c.error) << c.arguments.back();
-    if (c.actionName.empty()) {
-      EXPECT_EQ(line.action, CommandLine::Action::Invalid);
-      continue;
-    }
-    ASSERT_TRUE(line.command) << c.arguments.back();
-    EXPECT_EQ(line.command->actionName(), c.actionName);
+    EXPECT_EQ(line.command->detectedTextIndex, c.detectedTextIndex) << label;
+    EXPECT_EQ(line.command->restart, c.restart) << label;
+    // Every command runs an action of the program.
+    EXPECT_NE(findAppAction(line.command->action), nullptr) << label;
   }
 }
 
@@ -88,10 +93,16 @@ TEST(CommandLine, FilesAndAddressesWithoutACommandGoToTheRunningProgram) {
 
 TEST(CommandLine, HelpListsEveryCommand) {
   const std::string help = CommandLine::helpText();
-  for (const char* usage : {"pictova edit [--window]", "pictova copy [--window]", "pictova open FILE...", "pictova open --clipboard",
-                            "pictova quit",
-                            "pictova beautify IN -o OUT"})
+  for (const char* usage : {"pictova edit --window", "pictova copy --window", "pictova open FILE...",
+                            "pictova open --clipboard", "pictova copy-text [N]", "pictova factory-reset [--no-restart]",
+                            "pictova quit", "pictova beautify IN -o OUT"})
     EXPECT_NE(help.find(usage), std::string::npos) << usage;
+  // Every command word is in the help, and parses.
+  for (const AppAction& action : appActions()) {
+    if (!action.command) continue;
+    EXPECT_NE(help.find(std::string("pictova ") + action.command), std::string::npos) << action.name;
+    EXPECT_EQ(CommandLine::parse({action.command}).action, CommandLine::Action::Command) << action.command;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "ui/status/StatusItem.h"
+
+#include <gio/gio.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "foundation/Log.h"
+
+namespace pictova {
+
+StatusItem::StatusItem(GtkMenu* menu, const std::filesystem::path& iconDirectory) {
+  indicator_ = app_indicator_new_with_path(kID, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                           iconDirectory.c_str());
+  app_indicator_set_title(indicator_, "Pictova");
+  app_indicator_set_menu(indicator_, menu);
+  g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(onConnectionChanged), this);
+  // The library falls back on its own; we only follow the watcher to say which form is up.
+  watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                            reinterpret_cast<GBusNameAppearedCallback>(onWatcherAppeared),
+                            reinterpret_cast<GBusNameVanishedCallback>(onWatcherVanished), this, nullptr);
+}
+
+StatusItem::~StatusItem() {
+  if (watch_) g_bus_unwatch_name(watch_);
+  g_signal_handlers_disconnect_by_data(indicator_, this);
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+  g_object_unref(indicator_);
+}
+
+void StatusItem::setVisible(bool visible) {
+  visible_ = visible;
+  app_indicator_set_status(indicator_, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+  PLOG_INFO("Status icon {}", visible ? "shown" : "hidden");
+}
+
+void StatusItem::onWatcherAppeared(void*, const char*, const char* owner, void*) {
+  PLOG_INFO("Status icon: a StatusNotifierWatcher runs ({}); the icon is a StatusNotifierItem", owner);
+}
+
+void StatusItem::onWatcherVanished(void*, const char*, void*) {
+  PLOG_INFO("Status icon: no StatusNotifierWatcher on the session bus; the icon is a tray icon (GtkStatusIcon)");
+}
+
+void StatusItem::onConnectionChanged(AppIndicator*, int connected, void*) {
+  PLOG_INFO("Status icon: {}", connected ? "registered with the StatusNotifierWatcher"
+                                         : "not registered with a StatusNotifierWatcher");
+}
+
+}  // namespace pictova
