@@ -116,7 +116,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // 4. Without screen access the rest waits for the next start.
   if (!checkScreenAccess()) return;
 
-  EditorWindowContext context{application_, settings_.get(), &queue, &workers, &detectedText_,
+  EditorWindowContext context{application_, settings_.get(), &queue, &workers, EditorLoadTimeouts{}, &detectedText_,
                               [application = G_APPLICATION(application_)] { showDetectedTextHint(application); }};
   services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context));
   hooks_.showPreferences = [this] { showPreferences(); };

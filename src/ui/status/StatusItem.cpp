@@ -8,8 +8,11 @@
 namespace pictova {
 
 StatusItem::StatusItem(GtkMenu* menu, const std::filesystem::path& iconDirectory) {
-  indicator_ = app_indicator_new_with_path(kID, kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                           iconDirectory.c_str());
+  // The icon goes by its file rather than by a name in an icon folder of ours: the tray icon the
+  // library falls back on reads past the end of the folder list it is given (and then shows no
+  // icon), and tray hosts take a file's path as the icon name.
+  const std::filesystem::path icon = iconDirectory / (std::string(kIconName) + ".svg");
+  indicator_ = app_indicator_new(kID, icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_title(indicator_, "Pictova");
   app_indicator_set_menu(indicator_, menu);
   g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(onConnectionChanged), this);

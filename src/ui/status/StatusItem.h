@@ -18,7 +18,7 @@ class StatusItem {
   static constexpr const char* kIconName = "pictova-tray";
   static constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
-  // iconDirectory holds kIconName's SVG.
+  // iconDirectory holds kIconName's SVG (kIconName + ".svg").
   StatusItem(GtkMenu* menu, const std::filesystem::path& iconDirectory);
   ~StatusItem();
   StatusItem(const StatusItem&) = delete;

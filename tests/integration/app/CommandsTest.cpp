@@ -83,8 +83,10 @@ class CommandsTest : public ::testing::Test {
   }
   // Waits for the selection overlay to be on screen, then sends xdotool input.
   int onOverlay(const std::string& xdotoolArguments) {
-    return std::system(("timeout 30 xdotool search --sync --onlyvisible --name '" + std::string(kOverlayName) +
-                        "' >/dev/null && sleep 0.3 && xdotool " + xdotoolArguments)
+    // Asked again until found: a search stops at the first window that goes away while it looks
+    // (the tray icon's window does, in a session without a tray).
+    return std::system(("timeout 30 sh -c \"until xdotool search --onlyvisible --name '" + std::string(kOverlayName) +
+                        "' >/dev/null 2>&1; do sleep 0.1; done\" && sleep 0.3 && xdotool " + xdotoolArguments)
                            .c_str());
   }
   bool overlayGone() {

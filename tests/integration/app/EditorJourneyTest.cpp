@@ -116,8 +116,10 @@ class EditorJourneyTest : public ::testing::Test {
                              "mousemove " + std::to_string(x + width / 2) + " " + std::to_string(y + height / 2) +
                              " sleep 0.05 mousemove " + std::to_string(x + width) + " " + std::to_string(y + height) +
                              " sleep 0.05 mouseup 1";
-    return std::system(("timeout 30 xdotool search --sync --onlyvisible --name '" + std::string(kOverlayName) +
-                        "' >/dev/null && sleep 0.3 && xdotool " + drag)
+    // Asked again until found: a search stops at the first window that goes away while it looks
+    // (the tray icon's window does, in a session without a tray).
+    return std::system(("timeout 30 sh -c \"until xdotool search --onlyvisible --name '" + std::string(kOverlayName) +
+                        "' >/dev/null 2>&1; do sleep 0.1; done\" && sleep 0.3 && xdotool " + drag)
                            .c_str());
   }
   // The editor windows the user can see: mapped, titled by the editor, and on the screen.

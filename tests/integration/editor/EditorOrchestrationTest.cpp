@@ -102,7 +102,7 @@ class EditorOrchestrationTest : public ::testing::Test {
 
   // The program's parts, made once the test has set what it needs.
   void build() {
-    auto make = makeEditorWindowFactory(EditorWindowContext{nullptr, store_.get(), &queue_, &workers_, kTimeouts});
+    auto make = makeEditorWindowFactory(EditorWindowContext{nullptr, store_.get(), &queue_, &workers_, kTimeouts, nullptr, {}});
     ASSERT_TRUE(make);
     auto factory = make(notifier_);
     ASSERT_TRUE(factory);

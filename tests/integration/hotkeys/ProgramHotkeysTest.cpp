@@ -53,8 +53,10 @@ class ProgramHotkeysTest : public ::testing::Test {
   }
   // Waits for the selection overlay, then drags a region 160 by 100.
   int dragRegion() {
-    return std::system(("timeout 30 xdotool search --sync --onlyvisible --name '" + std::string(kOverlayName) +
-                        "' >/dev/null && sleep 0.3 && xdotool mousemove 300 200 mousedown 1 sleep 0.05 "
+    // Asked again until found: a search stops at the first window that goes away while it looks
+    // (the tray icon's window does, in a session without a tray).
+    return std::system(("timeout 30 sh -c \"until xdotool search --onlyvisible --name '" + std::string(kOverlayName) +
+                        "' >/dev/null 2>&1; do sleep 0.1; done\" && sleep 0.3 && xdotool mousemove 300 200 mousedown 1 sleep 0.05 "
                         "mousemove 380 250 sleep 0.05 mousemove 460 300 sleep 0.05 mouseup 1")
                            .c_str());
   }

@@ -349,7 +349,7 @@ TEST_F(PreferencesWindowTest, WelcomeHintPointsAtTheShortcutsUntilDismissedForGo
 
   SCOPED_TRACE("another shortcut recorded");
   store_->remove("tooltip-once-onboard-assign-shortcut");
-  store_->set("global-hotkey", KeyboardShortcut{0x0037, KeyboardShortcut::kControl, {}, {}}.toDictionary());
+  store_->set("global-hotkey", KeyboardShortcut{0x0023, KeyboardShortcut::kControl, {}, {}}.toDictionary());
   controller_->close();
   controller_->showWindow();
   runMainLoopFor(OnboardingHint::kDelaySeconds + 0.5);

@@ -174,11 +174,11 @@ TEST_F(StatusItemTest, RegistersAndItsMenuRunsTheSameActionsAsTheCommandLine) {
   ASSERT_TRUE(item);
   waitForLog("the icon is a StatusNotifierItem");
   EXPECT_EQ(item->stringProperty("Status"), "Active");
-  EXPECT_EQ(item->stringProperty("IconName"), "pictova-tray");
-  // The icon's folder holds the icon.
-  const auto iconPath = item->stringProperty("IconThemePath");
-  ASSERT_TRUE(iconPath);
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*iconPath) / "pictova-tray.svg")) << *iconPath;
+  // The icon is named by its file, which exists.
+  const auto iconName = item->stringProperty("IconName");
+  ASSERT_TRUE(iconName);
+  EXPECT_EQ(std::filesystem::path(*iconName).filename(), "pictova-tray.svg");
+  EXPECT_TRUE(std::filesystem::path(*iconName).is_absolute() && std::filesystem::exists(*iconName)) << *iconName;
 
   const auto menu = item->menu();
   std::vector<std::string> labels;
@@ -201,11 +201,11 @@ TEST_F(StatusItemTest, RegistersAndItsMenuRunsTheSameActionsAsTheCommandLine) {
   // The empty clipboard of the test display: the menu and the command line end the same way.
   item->click(clipboard->id);
   waitForLog("Command \"open-clipboard\"");
-  waitForLog("No image found in the clipboard");
+  waitForLog("Alert \"No Image\"");
   Program command({"open", "--clipboard"});
   EXPECT_EQ(waitForExit(command), 0);
   waitForLog("Command \"open-clipboard\"", 2);
-  waitForLog("No image found in the clipboard", 2);
+  waitForLog("Alert \"No Image\"", 2);
 
   const MenuItem* quit = findItem(menu, "Quit");
   ASSERT_TRUE(quit);

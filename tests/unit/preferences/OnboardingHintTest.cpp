@@ -23,7 +23,7 @@ TEST_F(OnboardingHintTest, ComesOnlyWhileTheCaptureShortcutIsTheBuiltInOne) {
   };
   KeyboardShortcut builtInWithText = KeyboardShortcut::defaultCaptureShortcut();
   builtInWithText.characters = "4";
-  KeyboardShortcut other{0x0037, KeyboardShortcut::kControl | KeyboardShortcut::kShift, {}, {}};
+  KeyboardShortcut other{0x0023, KeyboardShortcut::kControl | KeyboardShortcut::kShift, {}, {}};
   const Case cases[] = {
       {"nothing stored", std::nullopt, true},
       {"the built-in one stored", KeyboardShortcut::defaultCaptureShortcut().toDictionary(), true},
