@@ -44,7 +44,7 @@ KeybinderHotkeyBackend::KeybinderHotkeyBackend() {
     {
       // keybinder_init opens an X connection of its own to ask about XKB and never closes it:
       // one connection for the life of the process, which the leak checker is told to ignore.
-      LeakCheckPause pause;
+      [[maybe_unused]] LeakCheckPause pause;
       keybinder_init();
     }
     // A shortcut is a key and the modifiers held, as stored: Shift+8 is the 8 key with Shift,
