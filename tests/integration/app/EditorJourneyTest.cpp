@@ -27,21 +27,10 @@ namespace {
 
 using testing::Program;
 using testing::readFile;
+using testing::run;
 using testing::waitFor;
 
 constexpr const char* kOverlayName = "Pictova selection overlay";
-
-// The output of a shell command.
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-    ::pclose(pipe);
-  }
-  return output;
-}
 
 // The pictures written whole in a folder (a file is written under a temporary name first).
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {

@@ -1,5 +1,7 @@
 #include "ProgramProcess.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -83,5 +85,15 @@ bool Program::running() {
 }
 
 void Program::terminate() { kill(pid_, SIGTERM); }
+
+std::string run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
 
 }  // namespace pictova::testing

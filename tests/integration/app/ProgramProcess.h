@@ -11,6 +11,8 @@
 namespace pictova::testing {
 
 std::string readFile(const std::filesystem::path& path);
+// What a shell command prints on its standard output.
+std::string run(const std::string& command);
 
 // Polls until the condition holds; false when the deadline passed first.
 bool waitFor(const std::function<bool()>& condition, double seconds = 30);

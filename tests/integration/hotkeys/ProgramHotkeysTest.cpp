@@ -16,19 +16,10 @@ namespace {
 
 using testing::Program;
 using testing::readFile;
+using testing::run;
 using testing::waitFor;
 
 constexpr const char* kOverlayName = "Pictova selection overlay";
-
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
 
 class ProgramHotkeysTest : public ::testing::Test {
  protected:

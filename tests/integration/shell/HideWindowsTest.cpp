@@ -15,17 +15,8 @@ namespace {
 
 using testing::Program;
 using testing::readFile;
+using testing::run;
 using testing::waitFor;
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 std::size_t filesIn(const std::filesystem::path& folder) {
   std::error_code ec;

@@ -26,6 +26,7 @@ namespace {
 using testing::FakeStatusNotifierWatcher;
 using testing::Program;
 using testing::readFile;
+using testing::run;
 using testing::runMainLoopUntil;
 
 struct MenuItem {
@@ -229,16 +230,6 @@ TEST_F(StatusItemTest, HiddenWhenTheSettingSaysSo) {
   Program quit({"quit"});
   EXPECT_EQ(waitForExit(quit), 0);
   EXPECT_EQ(waitForExit(program), 0);
-}
-
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
 }
 
 // An image file of one line of text.
