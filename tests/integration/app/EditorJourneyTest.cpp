@@ -25,6 +25,7 @@
 namespace pictova {
 namespace {
 
+using testing::emptyClipboard;
 using testing::Program;
 using testing::readFile;
 using testing::run;
@@ -87,8 +88,7 @@ class EditorJourneyTest : public ::testing::Test {
     settings.set("settings.close-after-copy", closeAfterCopy());
     settings.flush();
     std::filesystem::create_directories(saveFolder);
-    // An empty clipboard to begin with (xclip stays behind to serve it, so not through a pipe).
-    std::system("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
+    emptyClipboard();
   }
 
   virtual bool closeAfterCopy() const { return false; }

@@ -96,4 +96,9 @@ std::string run(const std::string& command) {
   return output;
 }
 
+void emptyClipboard() {
+  // Through system(), not a pipe: the xclip left serving would hold the pipe open.
+  std::system("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
+}
+
 }  // namespace pictova::testing

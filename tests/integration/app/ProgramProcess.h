@@ -14,6 +14,10 @@ std::string readFile(const std::filesystem::path& path);
 // What a shell command prints on its standard output.
 std::string run(const std::string& command);
 
+// Leaves the display's clipboard empty. Earlier tests may have left an xclip behind serving
+// their content; a new xclip serving nothing takes the selection over and stays behind itself.
+void emptyClipboard();
+
 // Polls until the condition holds; false when the deadline passed first.
 bool waitFor(const std::function<bool()>& condition, double seconds = 30);
 

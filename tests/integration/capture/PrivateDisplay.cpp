@@ -108,7 +108,9 @@ bool PrivateDisplay::start() {
     error_ = "cannot make a pipe for Xvfb";
     return false;
   }
-  server_ = spawnServer({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
+  // -noreset: without it the server resets when its last client leaves, and refuses connections
+  // meanwhile, which is what happens between closing the probe below and GTK's own connection.
+  server_ = spawnServer({"Xvfb", "-noreset", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
                          std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24", "-nolisten",
                          "tcp", "+extension", "RANDR", "+extension", "Composite"},
                         numberPipe[0]);

@@ -20,6 +20,7 @@
 namespace pictova {
 namespace {
 
+using testing::emptyClipboard;
 using testing::Program;
 using testing::readFile;
 using testing::waitFor;
@@ -55,8 +56,7 @@ std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& folde
 class HandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // An empty clipboard to begin with (xclip stays behind to serve it).
-    std::system("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
+    emptyClipboard();
     program = std::make_unique<Program>(std::vector<std::string>{});
     ASSERT_TRUE(waitFor([&] { return logHas("Pictova is running"); })) << readFile(logFile);
   }

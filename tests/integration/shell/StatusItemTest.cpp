@@ -23,6 +23,7 @@
 namespace pictova {
 namespace {
 
+using testing::emptyClipboard;
 using testing::FakeStatusNotifierWatcher;
 using testing::Program;
 using testing::readFile;
@@ -199,7 +200,9 @@ TEST_F(StatusItemTest, RegistersAndItsMenuRunsTheSameActionsAsTheCommandLine) {
   ASSERT_TRUE(clipboard);
   EXPECT_TRUE(clipboard->enabled);
 
-  // The empty clipboard of the test display: the menu and the command line end the same way.
+  // An empty clipboard (an earlier test may have left its content served): the menu and the
+  // command line end the same way.
+  emptyClipboard();
   item->click(clipboard->id);
   waitForLog("Command \"open-clipboard\"");
   waitForLog("Alert \"No Image\"");
