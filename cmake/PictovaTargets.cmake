@@ -34,11 +34,12 @@ function(pictova_layer)
 endfunction()
 
 # pictova_test(NAME <exe> SOURCES <globs...> LINK <targets...> [LABELS <labels>] [ENV <k=v...>]
-#              [LOCKS <resources...>] [TIMEOUT <seconds>])
-# LOCKS names resources (x11display, pictova_instance) that no two tests may use at once.
+#              [LOCK <resource>] [TIMEOUT <seconds>])
+# LOCK names a resource no two tests may use at once: shared_session is the test run's own X
+# display (its focus, clipboard and key grabs) with the program's single instance on its bus.
 # One GoogleTest executable; every test inside it is registered with CTest.
 function(pictova_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LINK;LABELS;ENV;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LOCK" "SOURCES;LINK;LABELS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${T_SOURCES})
   if(NOT sources)
     return()
@@ -55,8 +56,10 @@ function(pictova_test)
     # variables; run the test program through env instead (also used for discovery).
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
-  if(T_LOCKS)
-    list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
+  if(T_LOCK)
+    # One lock per test program: discovered tests take their properties as a flat list, where a
+    # second lock would be read as a property name and silently dropped.
+    list(APPEND properties RESOURCE_LOCK "${T_LOCK}")
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

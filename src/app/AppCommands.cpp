@@ -151,6 +151,10 @@ int AppCommands::handleCommandLine(GApplicationCommandLine* commandLine) {
       return 0;
     }
     case CommandLine::Action::Run:
+      if (line.rest.empty()) {
+        shell_.startedPlainly(!remote);
+        return 0;
+      }
       if (remote) PLOG_INFO("Another start handed over {} argument(s)", line.rest.size());
       if (const gchar* folder = g_application_command_line_get_cwd(commandLine))
         services_.handOff().openArguments(line.rest, folder);

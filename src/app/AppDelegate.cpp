@@ -143,13 +143,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   });
   // 6, 7. The status item, shown or not as the setting says, now and whenever it changes.
   showStatusItem();
-  // 8. The preferences window is not shown at launch yet: it opens from the menu or with
-  // "pictova preferences".
-  if (!settings_->readBool("settings.hide-window-at-launch", false)) {
-    PLOG_INFO("The preferences window opens from the status menu or with \"pictova preferences\"");
-  } else if (settings_->readBool("settings.hide-dock-icon", true)) {
+  // 8. No window yet: the program starts as an accessory. The preferences window follows when
+  // the start's command line turns out to be a plain start (ShellController::startedPlainly).
+  if (settings_->readBool("settings.hide-dock-icon", true))
     ManagedViewController::logPolicy(ManagedViewController::Policy::accessory);
-  }
   // 9. The first editor prewarm.
   if (services_->canMakeEditors()) {
     services_->provider().resetFailures();
@@ -187,6 +184,13 @@ void AppDelegate::showPreferences() {
     // Files dropped on the window open in editors, as files handed over by the desktop do.
     preferences_->setOpenFilesHandler([this](std::vector<std::string> paths) {
       if (services_) services_->handOff().openArguments(paths, "/");
+    });
+    preferences_->setVisibilityHandler([this](bool visible) {
+      if (visible) {
+        managedViews_->viewWillAppear();
+      } else {
+        managedViews_->viewWillDisappear();
+      }
     });
     preferences_->setStartCaptureHandler([app = application_] {
       g_action_group_activate_action(G_ACTION_GROUP(app), "edit", nullptr);

@@ -122,6 +122,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
         }
       return parseCommand(arg, {arguments.begin() + 1, arguments.end()});
     }
+    // Started by the session bus (the D-Bus service file) to carry out an action: GApplication
+    // takes the option, and no command line reaches the program, so no window shows.
+    if (arg == "--gapplication-service" && arguments.size() == 1) return line;
     if (!arg.empty() && arg[0] == '-') return invalid("unknown option '" + arg + "'");
     line.rest.push_back(arg);  // files or pictova:// URLs handed to the running program
   }

@@ -125,6 +125,14 @@ void ShellController::showPreferences() {
   d_.hooks.showPreferences();
 }
 
+void ShellController::startedPlainly(bool atLaunch) {
+  if (atLaunch && d_.settings.readBool("settings.hide-window-at-launch", false)) {
+    PLOG_INFO("The preferences window stays hidden at launch (\"Don't show this window at launch\")");
+    return;
+  }
+  showPreferences();
+}
+
 void ShellController::hideWindows() {
   if (d_.hooks.hidePreferences) d_.hooks.hidePreferences();
   // Each editor goes through its own close: it finishes its image first when it has to.

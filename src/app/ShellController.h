@@ -52,6 +52,9 @@ class ShellController {
   void zoom(Zoom command);
   void showArchives();
   void showPreferences();
+  // The program started without a command or file (from the desktop's menu, say): the
+  // preferences window shows, at launch only unless "settings.hide-window-at-launch".
+  void startedPlainly(bool atLaunch);
   void hideWindows();
   // Asks first; then removes every setting and quits to start again (or, without restart,
   // registers the defaults again and carries on).

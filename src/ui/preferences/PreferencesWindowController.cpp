@@ -88,6 +88,7 @@ PreferencesWindowController::PreferencesWindowController(SettingsStore& settings
 
 PreferencesWindowController::~PreferencesWindowController() {
   guard_.invalidate();
+  visibility_ = nullptr;  // the window's last hiding below is nobody's business
   hintTimer_.cancel();
   observers_.clear();
   // Popovers and open dialogs go before the window they belong to.
@@ -292,6 +293,17 @@ void PreferencesWindowController::build() {
                      auto* controller = static_cast<PreferencesWindowController*>(self);
                      controller->launchAtLogin_->showEntryState();
                      controller->scheduleOnboardingHint();
+                   }),
+                   this);
+
+  g_signal_connect(window_, "show", G_CALLBACK(+[](GtkWidget*, void* self) {
+                     auto* controller = static_cast<PreferencesWindowController*>(self);
+                     if (controller->visibility_) controller->visibility_(true);
+                   }),
+                   this);
+  g_signal_connect(window_, "hide", G_CALLBACK(+[](GtkWidget*, void* self) {
+                     auto* controller = static_cast<PreferencesWindowController*>(self);
+                     if (controller->visibility_) controller->visibility_(false);
                    }),
                    this);
 

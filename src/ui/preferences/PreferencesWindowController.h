@@ -47,6 +47,8 @@ class PreferencesWindowController {
   // Replaces an earlier section.
   void setShortcutsSection(GtkWidget* section);
   void setOpenFilesHandler(OpenFilesHandler handler) { openFiles_ = std::move(handler); }
+  // Told when the window comes on screen (true) and leaves it (false).
+  void setVisibilityHandler(std::function<void(bool visible)> handler) { visibility_ = std::move(handler); }
   // "Take Screenshot" starts a capture that ends in the editor; the button shows once set.
   void setStartCaptureHandler(std::function<void()> handler);
 
@@ -77,6 +79,7 @@ class PreferencesWindowController {
   Autostart autostart_;
   OpenFilesHandler openFiles_;
   std::function<void()> startCapture_;
+  std::function<void(bool)> visibility_;
   GtkWidget* window_ = nullptr;            // our reference; kept when hidden
   GtkWidget* shortcutsSection_ = nullptr;  // our reference
   std::unique_ptr<Widgets> w_;

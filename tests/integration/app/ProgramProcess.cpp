@@ -12,6 +12,9 @@
 #include <fstream>
 #include <thread>
 
+#include "foundation/SettingsFile.h"
+#include "foundation/XdgPaths.h"
+
 namespace pictova::testing {
 
 using namespace std::chrono_literals;
@@ -30,8 +33,30 @@ bool waitFor(const std::function<bool()>& condition, double seconds) {
   return true;
 }
 
+namespace {
+
+// Program tests look at what they capture: the preferences window a plain start shows would be
+// in the way. A test that sets the key itself (or breaks the file on purpose) keeps its value.
+void keepPreferencesHiddenAtLaunch() {
+  const auto file = xdg::configHome() / "pictova" / "settings.json";
+  SettingsContents settings;
+  if (std::filesystem::exists(file)) {
+    auto read = settings_file::parse(readFile(file));
+    if (!read) return;
+    settings = std::move(*read);
+  }
+  constexpr const char* key = "settings.hide-window-at-launch";
+  if (settings.values.contains(key) || settings.unreadable.contains(key)) return;
+  settings.values.emplace(key, SettingsValue(true));
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << settings_file::serialize(settings);
+}
+
+}  // namespace
+
 Program::Program(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env,
                  const std::filesystem::path& standardError) {
+  keepPreferencesHiddenAtLaunch();
   std::vector<char*> argv;
   std::string binary = PICTOVA_BINARY;
   argv.push_back(binary.data());

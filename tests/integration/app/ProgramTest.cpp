@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Program;
 using testing::readFile;
+using testing::run;
 using testing::waitFor;
 
 class ProgramTest : public ::testing::Test {
@@ -56,7 +57,8 @@ TEST_F(ProgramTest, FirstStartRegistersDefaultsAndLogsNoProblem) {
   EXPECT_EQ(log.find(" ERROR "), std::string::npos) << log;
   EXPECT_NE(log.find("INFO Log.setUp"), std::string::npos);
   SettingsStore store(settingsFile);
-  EXPECT_EQ(store.keys().size(), 37u);
+  // The registered defaults, and the one key the test's start adds (see ProgramProcess).
+  EXPECT_EQ(store.keys().size(), 37u + 1);
   EXPECT_EQ(store.readStringArray("settings.watermark-templates", {}),
             std::vector<std::string>{store.readString("settings.watermark-text", "?")});
 }
@@ -96,6 +98,55 @@ TEST_F(ProgramTest, SecondStartHandsOverAndExits) {
   EXPECT_TRUE(first.running());
   first.terminate();
   EXPECT_EQ(first.wait(), 0);
+}
+
+// Started from the desktop's menu (no command, no file), the program shows its preferences: at
+// launch unless the user said not to, and always when it is already running.
+TEST_F(ProgramTest, APlainStartShowsThePreferencesUnlessTheyAreHiddenAtLaunch) {
+  const auto shownWindow = [] {
+    std::string id = run("xdotool search --onlyvisible --name '^Pictova Preferences$' 2>/dev/null | head -1");
+    if (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+  };
+  const auto logHas = [&](const std::string& text) { return readFile(logFile).find(text) != std::string::npos; };
+  {
+    SettingsStore store(settingsFile);
+    store.set("settings.hide-window-at-launch", false);
+  }
+  {
+    Program program({});
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = shownWindow()).empty(); })) << readFile(logFile);
+    EXPECT_TRUE(waitFor([&] { return logHas("activation policy regular"); })) << readFile(logFile);
+    // Escape closes it; with no window left the program is an accessory again.
+    run("xdotool windowactivate --sync " + window + " key --clearmodifiers Escape 2>/dev/null");
+    EXPECT_TRUE(waitFor([&] { return shownWindow().empty(); }));
+    Program quit({"quit"});
+    EXPECT_EQ(quit.wait(), 0);
+    EXPECT_EQ(program.wait(), 0);
+    // Debug lines reach the file with the next line of note, so the order is read after quitting.
+    const std::string log = readFile(logFile);
+    const std::size_t regular = log.find("activation policy regular");
+    const std::size_t accessory = log.find("activation policy accessory", regular);
+    EXPECT_LT(accessory, log.find("Command \"quit\"", regular)) << log;
+  }
+  {
+    SettingsStore store(settingsFile);
+    store.set("settings.hide-window-at-launch", true);
+  }
+  Program program({});
+  ASSERT_TRUE(waitFor([&] { return logHas("stays hidden at launch"); })) << readFile(logFile);
+  EXPECT_EQ(shownWindow(), "");
+  // A command does not show it; a second plain start is the user asking for the program.
+  Program command({"zoom-in"});
+  EXPECT_EQ(command.wait(), 0);
+  EXPECT_TRUE(waitFor([&] { return logHas("handed over the command \"zoom-in\""); }));
+  EXPECT_EQ(shownWindow(), "");
+  Program again({});
+  EXPECT_EQ(again.wait(), 0);
+  EXPECT_TRUE(waitFor([&] { return !shownWindow().empty(); })) << readFile(logFile);
+  program.terminate();
+  EXPECT_EQ(program.wait(), 0);
 }
 
 // Every process of ours keeps its temporary files in a folder of its own: the tray program's

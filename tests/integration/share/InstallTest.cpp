@@ -158,7 +158,8 @@ TEST(Install, APrefixGetsTheProgramsTheEntriesAndTheServiceFile) {
   EXPECT_NE(program.find("Icon=app.pictova.Pictova\n"), std::string::npos);
 
   const auto service = readFile(share / "dbus-1" / "services" / "app.pictova.Pictova.service");
-  EXPECT_EQ(service, "[D-BUS Service]\nName=app.pictova.Pictova\nExec=\"" + (bin / "pictova").string() + "\"\n");
+  EXPECT_EQ(service, "[D-BUS Service]\nName=app.pictova.Pictova\nExec=\"" + (bin / "pictova").string() +
+                         "\" --gapplication-service\n");
 }
 
 // With the program not running, the share helper reaches it over the bus all the same: the bus
@@ -191,6 +192,9 @@ TEST(Install, TheBusStartsTheInstalledProgramForTheShareHelper) {
   if (copies.size() == 1) {
     EXPECT_EQ(readFile(copies[0]), readFile(picture));
   }
+
+  // Started by the bus for an action, not by the user: no preferences window.
+  EXPECT_EQ(run("xdotool search --onlyvisible --name '^Pictova Preferences$' 2>/dev/null", &status), "");
 
   run(withBus + "'" + (prefix / "bin" / "pictova").string() + "' quit", &status);
   EXPECT_EQ(status, 0);

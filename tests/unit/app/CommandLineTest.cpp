@@ -62,6 +62,9 @@ TEST(CommandLine, CommandsForTheRunningProgram) {
       {{"capture", "--window"}, Action::Subcommand},
       {{"beautify", "in.png", "-o", "out.png"}, Action::Subcommand},
       {{}, Action::Run},
+      // The bus starting the program for an action; GApplication takes the option itself.
+      {{"--gapplication-service"}, Action::Run},
+      {{"--gapplication-service", "a.png"}, Action::Invalid, {}, {}, "unknown option '--gapplication-service'"},
   };
   for (const auto& c : cases) {
     std::string label;
