@@ -142,7 +142,8 @@ std::string CommandLine::helpText() {
       "                [--redact RULES]\n"
       "\n"
       "Without a command, starts the tray program (or hands the arguments to the one\n"
-      "already running).\n"
+      "already running). Started with nothing at all, it shows its preferences (at launch\n"
+      "unless \"Don't show this window at launch\" is ticked).\n"
       "\n"
       "Commands to the running program (started first when it is not running); each is also\n"
       "the action app.pictova.Pictova of the same name on the session bus:\n";

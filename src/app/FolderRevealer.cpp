@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/ChildEnvironment.h"
 #include "foundation/Log.h"
 
 namespace pictova {
@@ -16,7 +17,10 @@ struct PendingReveal {
 
 void openWithDefaultApplication(const std::string& uri) {
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+  GAppLaunchContext* context = child_environment::userLaunchContext();
+  const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+  g_object_unref(context);
+  if (!launched) {
     PLOG_WARNING("Cannot show {}: {}", uri, error->message);
     g_error_free(error);
     return;

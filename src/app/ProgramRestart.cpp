@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/ChildEnvironment.h"
 #include "foundation/Log.h"
 
 namespace pictova {
@@ -50,7 +51,7 @@ bool ProgramRestart::startAgain(const char* busName) {
   checkNameReleased(busName);
   const std::string binary = ownBinary();
   gchar* argv[] = {const_cast<gchar*>(binary.c_str()), nullptr};
-  gchar** environment = g_get_environ();
+  gchar** environment = child_environment::userEnvironment();
   GError* error = nullptr;
   const gboolean started = g_spawn_async(nullptr, argv, environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
   g_strfreev(environment);

@@ -10,6 +10,7 @@
 #include "app/TextCommand.h"
 #include "capture/x11/X11DisplayHandle.h"
 #include "foundation/AppVersion.h"
+#include "foundation/ChildEnvironment.h"
 #include "text/OpenMpThreadLimit.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   using pictova::CommandLine;
   // Text recognition must run single-threaded inside; this may start the program again.
   pictova::restartWithOpenMpThreadLimit(argv);
+  // WebKit's memory pressure monitor wakes every few seconds to read /proc and the cgroup files;
+  // a tray program waiting for its shortcut must not use the processor. The editor pages are
+  // small and WebKit still frees them when an editor closes.
+  pictova::child_environment::setForThisProcessOnly("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
   const CommandLine line = CommandLine::parse(argc, argv);
   switch (line.action) {
     case CommandLine::Action::Version:

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ChildEnvironment.h"
 #include "foundation/Log.h"
 
 namespace pictova {
@@ -19,6 +20,13 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
   }
 }
 
+// Opens the folder with the desktop's default handler, in the user's own environment.
+void launchDefault(const std::string& target, std::unique_ptr<std::string> uri) {
+  GAppLaunchContext* context = child_environment::userLaunchContext();
+  g_app_info_launch_default_for_uri_async(target.c_str(), context, nullptr, launched, uri.release());
+  g_object_unref(context);
+}
+
 void shown(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
   GError* error = nullptr;
@@ -31,7 +39,7 @@ void shown(GObject* bus, GAsyncResult* result, gpointer data) {
              log::quoted(*uri));
   g_error_free(error);
   const std::string target = *uri;
-  g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, launched, uri.release());
+  launchDefault(target, std::move(uri));
 }
 
 }  // namespace
@@ -50,7 +58,7 @@ void revealFolder(const std::filesystem::path& folder) {
     PLOG_DEBUG("No session bus ({}); opening {} with its default handler", error->message, log::quoted(*uri));
     g_error_free(error);
     const std::string target = *uri;
-    g_app_info_launch_default_for_uri_async(target.c_str(), nullptr, nullptr, launched, uri.release());
+    launchDefault(target, std::move(uri));
     return;
   }
   const gchar* uris[] = {uri->c_str(), nullptr};
