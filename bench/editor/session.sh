@@ -15,6 +15,11 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
   XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 log="$XDG_CACHE_HOME/pictova/pictova.log"
+# The resident program starts plainly; its preferences window stays hidden at launch, as for a
+# user who ticked "Don't show this window at launch", so that only the editor is measured.
+mkdir -p "$XDG_CONFIG_HOME/pictova"
+printf '{"format": 1, "values": {"settings.hide-window-at-launch": {"type": "boolean", "value": true}}}\n' \
+  >"$XDG_CONFIG_HOME/pictova/settings.json"
 
 # What the captures see: a screenshot-like screen (a light page with lines of text and a panel).
 screen="$work/screen.png"
