@@ -18,7 +18,7 @@
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
 #include "image/EditorImageState.h"
-#include "image/ImageEncoders.h"
+#include "image/CapturePngEncoder.h"
 
 namespace pictova {
 
@@ -35,6 +35,16 @@ std::string toBase64(const std::uint8_t* data, std::size_t size) {
   std::string result = text ? text : "";
   g_free(text);
   return result;
+}
+
+// The page's copy of an image derived from the capture (cropped, say). The page decodes it once,
+// at once, so the capture encoding (no interlacing, libdeflate's fastest level, several times
+// quicker to make and to decode) serves it better than the smaller export encoding.
+std::optional<std::vector<std::uint8_t>> encodeForPage(const DecodedImage& image) {
+  CapturePngEncoder encoder;
+  const auto bytes = encoder.encode(image.pixels, image.scale);
+  if (bytes.empty()) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 nlohmann::json rectsJSON(const std::vector<TextRect>& rects) {
@@ -129,7 +139,7 @@ void EditorCaptureLoader::startImageTransport(const Uuid& generationID) {
   d_.workers.submit(
       [image]() -> std::optional<std::vector<std::uint8_t>> {
         const auto started = Clock::now();
-        auto bytes = encodeInterlacedPNG(image->pixels);
+        auto bytes = encodeForPage(*image);
         PLOG_DEBUG("editor derived PNG encode elapsed: {}", elapsedSince(started));
         return bytes;
       },
@@ -292,7 +302,7 @@ std::optional<std::string> EditorCaptureLoader::base64EncodedCurrentImage() cons
     }
   }
   const auto started = Clock::now();
-  auto bytes = encodeInterlacedPNG(current->pixels);
+  auto bytes = encodeForPage(*current);
   if (!bytes) return std::nullopt;
   auto text = toBase64(bytes->data(), bytes->size());
   PLOG_DEBUG("editor base64 PNG encode elapsed: {}", elapsedSince(started));
