@@ -296,7 +296,8 @@ TEST_F(EditorOrchestrationTest, ACopyWhoseAutomaticRedactionFailsCopiesNothingAn
   ::setenv("TESSDATA_PREFIX", (home_.home() / "no-tessdata").c_str(), 1);
   store_->set("settings.auto-redact", true);
   build();
-  gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  // Owned by us with no picture: clearing alone leaves the clipboard to an earlier test's xclip.
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "", 0);
   nextCapture_ = capture(640, 360, Rect{100, 100, 640, 360});
   editor_->activate(true, false);
   ASSERT_TRUE(runMainLoopUntil([&] { return !shownEditors().empty(); }, 40.0)) << "no editor was shown for review";

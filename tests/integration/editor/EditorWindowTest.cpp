@@ -430,7 +430,8 @@ TEST_F(EditorWindowTest, KeysExportThroughTheExporterAndAUserCloseSettlesTheImag
   auto& view = controller_->viewController();
   int closed = 0;
   controller_->setClosedHandler([&] { ++closed; });
-  gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  // Owned by us with no picture: clearing alone leaves the clipboard to an earlier test's xclip.
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "", 0);
   // The title names the export file.
   EXPECT_EQ(controller_->title(), view.fileName() + " - Pictova " + shortVersion());
 
@@ -568,7 +569,7 @@ TEST_F(EditorWindowTest, ADoubleClickOnTheBackgroundCopiesAndCloses) {
     controller_->present();
     ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
     runMainLoopFor(0.5);
-    gtk_clipboard_clear(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "", 0);
 
     if (!besideThePage) {
       ASSERT_TRUE(doubleClickAt(onScreen(view.webView().widget(), 12, 12)));

@@ -104,16 +104,21 @@ class HotkeysTest : public ::testing::Test {
   void clickRecorder(HotkeyRecorder& recorder) {
     ASSERT_TRUE(runMainLoopUntil([&] { return gtk_window_is_active(GTK_WINDOW(window_)); }));
     GtkWidget* button = recorder.widget();
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(button, window_, 0, 0, &x, &y);
-    const auto [originX, originY] = screenOrigin(window_);
-    const int centreX = originX + x + gtk_widget_get_allocated_width(button) / 2;
-    const int centreY = originY + y + gtk_widget_get_allocated_height(button) / 2;
-    ASSERT_EQ(sharedDisplay().run("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) +
-                                  " click 1"),
-              0);
-    ASSERT_TRUE(runMainLoopUntil([&] { return recorder.recording(); }));
+    // Clicked again (at the button's place asked anew) when the first click missed: on a busy
+    // machine the window manager may still be placing the window when its origin is read.
+    for (int attempt = 0; attempt < 3 && !recorder.recording(); ++attempt) {
+      int x = 0;
+      int y = 0;
+      gtk_widget_translate_coordinates(button, window_, 0, 0, &x, &y);
+      const auto [originX, originY] = screenOrigin(window_);
+      const int centreX = originX + x + gtk_widget_get_allocated_width(button) / 2;
+      const int centreY = originY + y + gtk_widget_get_allocated_height(button) / 2;
+      ASSERT_EQ(sharedDisplay().run("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) +
+                                    " click 1"),
+                0);
+      runMainLoopUntil([&] { return recorder.recording(); }, 4.0);
+    }
+    ASSERT_TRUE(recorder.recording());
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Type shortcut…");
   }
 
