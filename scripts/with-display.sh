@@ -39,7 +39,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-Xvfb ":$num" -screen 0 "${size}x24" -nolisten tcp +extension RANDR +extension Composite \
+# -noreset: otherwise the server resets when its last client leaves (the readiness probe below)
+# and refuses connections meanwhile; openbox, starting then, would exit.
+Xvfb ":$num" -noreset -screen 0 "${size}x24" -nolisten tcp +extension RANDR +extension Composite \
   >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=":$num"
@@ -54,10 +56,17 @@ if ! xdpyinfo >/dev/null 2>&1; then
 fi
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+wm_up=false
+for _ in $(seq 1 100); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then wm_up=true; break; fi
   sleep 0.1
 done
+if ! $wm_up; then
+  # Focus, activation and placement all need the window manager: no test run without it.
+  echo "with-display: openbox did not start on :$num; its log:" >&2
+  cat "$workdir/openbox.log" >&2
+  exit 1
+fi
 
 unset WAYLAND_DISPLAY
 export GDK_BACKEND=x11
@@ -66,4 +75,8 @@ set +e
 dbus-run-session -- "$@"
 status=$?
 set -e
+if ! running "${pids[1]}"; then
+  echo "with-display: openbox was not running at the end; its log:" >&2
+  cat "$workdir/openbox.log" >&2
+fi
 exit $status
