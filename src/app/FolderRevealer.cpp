@@ -17,10 +17,8 @@ struct PendingReveal {
 
 void openWithDefaultApplication(const std::string& uri) {
   GError* error = nullptr;
-  GAppLaunchContext* context = child_environment::userLaunchContext();
-  const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
-  g_object_unref(context);
-  if (!launched) {
+  const GObjectPtr<GAppLaunchContext> context(child_environment::userLaunchContext());
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error)) {
     PLOG_WARNING("Cannot show {}: {}", uri, error->message);
     g_error_free(error);
     return;

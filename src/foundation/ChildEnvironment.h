@@ -18,7 +18,8 @@ void setForThisProcessOnly(const char* name, const char* value);
 // The environment for a program this process starts (free with g_strfreev).
 gchar** userEnvironment();
 
-// A launch context that gives launched applications the user's environment (unref it).
+// A new launch context that gives launched applications the user's environment; the caller
+// owns the reference.
 GAppLaunchContext* userLaunchContext();
 
 }  // namespace child_environment

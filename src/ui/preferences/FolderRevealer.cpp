@@ -7,6 +7,7 @@
 
 #include "foundation/ChildEnvironment.h"
 #include "foundation/Log.h"
+#include "ui/GObjectPtr.h"
 
 namespace pictova {
 namespace {
@@ -22,9 +23,9 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 
 // Opens the folder with the desktop's default handler, in the user's own environment.
 void launchDefault(const std::string& target, std::unique_ptr<std::string> uri) {
-  GAppLaunchContext* context = child_environment::userLaunchContext();
-  g_app_info_launch_default_for_uri_async(target.c_str(), context, nullptr, launched, uri.release());
-  g_object_unref(context);
+  // The launch keeps its own reference to the context while it runs.
+  const GObjectPtr<GAppLaunchContext> context(child_environment::userLaunchContext());
+  g_app_info_launch_default_for_uri_async(target.c_str(), context.get(), nullptr, launched, uri.release());
 }
 
 void shown(GObject* bus, GAsyncResult* result, gpointer data) {
