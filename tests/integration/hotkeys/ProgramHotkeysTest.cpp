@@ -44,11 +44,15 @@ class ProgramHotkeysTest : public ::testing::Test {
   }
   // Waits for the selection overlay, then drags a region 160 by 100.
   int dragRegion() {
+    return onOverlay("mousemove 300 200 mousedown 1 sleep 0.05 mousemove 380 250 sleep 0.05 "
+                     "mousemove 460 300 sleep 0.05 mouseup 1");
+  }
+  // Waits for the selection overlay, then runs the xdotool commands.
+  static int onOverlay(const std::string& xdotoolCommands) {
     // Asked again until found: a search stops at the first window that goes away while it looks
     // (the tray icon's window does, in a session without a tray).
     return std::system(("timeout 30 sh -c \"until xdotool search --onlyvisible --name '" + std::string(kOverlayName) +
-                        "' >/dev/null 2>&1; do sleep 0.1; done\" && sleep 0.3 && xdotool mousemove 300 200 mousedown 1 sleep 0.05 "
-                        "mousemove 380 250 sleep 0.05 mousemove 460 300 sleep 0.05 mouseup 1")
+                        "' >/dev/null 2>&1; do sleep 0.1; done\" && sleep 0.3 && xdotool " + xdotoolCommands)
                            .c_str());
   }
   static bool editorOnScreen() {
@@ -104,9 +108,7 @@ TEST_F(ProgramHotkeysTest, ADisabledShortcutIsNotRegistered) {
   // The copy shortcut goes by unheard; the capture shortcut after it is heard.
   ASSERT_EQ(std::system("xdotool key ctrl+alt+super+5 key ctrl+alt+super+4"), 0);
   EXPECT_TRUE(waitFor([&] { return logHas("Hotkey activated"); }));
-  ASSERT_EQ(std::system(("timeout 30 xdotool search --sync --onlyvisible --name '" + std::string(kOverlayName) +
-                         "' >/dev/null && sleep 0.3 && xdotool key Escape").c_str()),
-            0);
+  ASSERT_EQ(onOverlay("key Escape"), 0);
   EXPECT_TRUE(waitFor([&] { return logHas("unable to get capture artifact"); })) << readFile(logFile);
   EXPECT_EQ(logCount("Hotkey activated"), 1u);
   EXPECT_EQ(logCount("Command \"copy\""), 0u);
