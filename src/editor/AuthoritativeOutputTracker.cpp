@@ -204,7 +204,7 @@ void AuthoritativeOutputTracker::refreshAuthoritativeOutputIfPossible() {
       return;
     }
     snapshotArrived(generation, revision, serial, std::move(image));
-  }));
+  }), snapshotJoinKey(generation, revision, serial));
 }
 
 void AuthoritativeOutputTracker::snapshotArrived(const std::optional<Uuid>& generationID, std::uint64_t revision,

@@ -100,6 +100,8 @@ void EditorCaptureLoader::loadCapture(EditorCaptureLoadRequest request, Completi
 
 void EditorCaptureLoader::applyPrepared(const std::filesystem::path& file, const PreparedCaptureImage& prepared) {
   applyOriginalImageAnalysis(d_.image, prepared);
+  // The balance switch decides whether the frame found around the capture is evened out.
+  d_.image.insetBalanceValue = d_.store.readBool("settings.inset-balance", true);
   d_.image.originalImage = prepared.image;
   d_.image.rawPNGData = prepared.originalPNGData;
   d_.image.currentPath = file.string();

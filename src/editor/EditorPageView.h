@@ -55,8 +55,9 @@ class EditorPageView {
 
   // Evaluates the script in the page's main frame; the completion runs once, on the main thread.
   virtual void evaluateJavaScript(const std::string& script, ScriptCompletion completion) = 0;
-  // A pixel snapshot of the page once it is loaded (see ScreenshotQueue).
-  virtual void getScreenshot(bool saveCache, ScreenshotCallback callback) = 0;
+  // A pixel snapshot of the page once it is loaded (see ScreenshotQueue). Requests with the same
+  // non-empty joinKey (the page state they want) may share one snapshot.
+  virtual void getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey = {}) = 0;
   // Forgets the cached snapshot; callers do this before anything that may change the page.
   virtual void discardCachedScreenshot() = 0;
   // The page finished loading; releases waiting snapshot requests.

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "editor/BackgroundFiles.h"
 #include "foundation/AnnotationDefaults.h"
 #include "foundation/SettingsStore.h"
 #include "image/EditorImageState.h"
@@ -87,12 +88,31 @@ std::string EditorRenderSettings::styleSheet(double W, double H) const {
 BackgroundSources EditorRenderSettings::backgroundSources() const {
   BackgroundSources sources;
   sources.artworkBase64 = [](std::string_view name) { return NamedArtwork::base64JPEG(name); };
+  auto fileURI = [](const std::string& path) -> std::optional<std::string> {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return std::nullopt;
+    std::string text = uri;
+    g_free(uri);
+    return text;
+  };
+  if (backgroundFiles) {
+    // Only the background in use is looked up: finding the desktop picture reads files.
+    if (properties.backgroundID == "desktop") {
+      if (auto path = backgroundFiles->desktopBackgroundPath()) sources.desktopBackgroundPath = fileURI(path->string());
+    } else if (properties.backgroundID == "custom" && properties.localBackgroundOption == "file") {
+      if (auto reference = backgroundFiles->customBackgroundReference()) {
+        // "<path>?cacheID=custom-<n>": the path becomes a URI, the query stays.
+        const auto query = reference->find('?');
+        if (auto uri = fileURI(reference->substr(0, query))) {
+          sources.customBackgroundReference = *uri + (query == std::string::npos ? "" : reference->substr(query));
+        }
+      }
+    }
+    return sources;
+  }
   std::error_code error;
   if (!customBackgroundPath.empty() && std::filesystem::is_regular_file(customBackgroundPath, error)) {
-    if (gchar* uri = g_filename_to_uri(customBackgroundPath.c_str(), nullptr, nullptr)) {
-      sources.customBackgroundReference = uri;
-      g_free(uri);
-    }
+    sources.customBackgroundReference = fileURI(customBackgroundPath);
   }
   return sources;
 }

@@ -15,6 +15,7 @@
 
 namespace pictova {
 
+class BackgroundFiles;
 class SettingsStore;
 struct EditorImageState;
 
@@ -36,6 +37,9 @@ class EditorRenderSettings {
   bool insetBalanceValue = true;
   std::string customBackgroundPath;
   std::optional<RatioTemplate> ratioTemplate;
+  // Where the desktop picture and the custom image file come from; none: the custom background
+  // path is used as it is, and there is no desktop picture.
+  BackgroundFiles* backgroundFiles = nullptr;
 
   // This window's working annotation defaults (loaded from the store when prepared).
   std::map<std::string, std::string> localAnnotationColors;

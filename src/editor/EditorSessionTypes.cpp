@@ -35,4 +35,9 @@ const char* toString(EditorExportError error) {
   return "unknown";
 }
 
+std::string snapshotJoinKey(const std::optional<Uuid>& generationID, std::uint64_t revision, std::uint64_t serial) {
+  return (generationID ? generationID->string() : std::string("legacy")) + "/" + std::to_string(revision) + "/" +
+         std::to_string(serial);
+}
+
 }  // namespace pictova

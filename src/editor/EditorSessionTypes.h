@@ -58,6 +58,10 @@ struct EditorRenderBarrier {
 
 // A snapshot taken while the page showed exactly renderRevision and documentSerial of
 // generationID, together with the document of that serial and the context of that revision.
+// Names one painted page state (capture generation, output revision, document serial), so that
+// snapshot requests for the same state can share a snapshot.
+std::string snapshotJoinKey(const std::optional<Uuid>& generationID, std::uint64_t revision, std::uint64_t serial);
+
 struct AuthoritativeEditorOutput {
   Uuid generationID;
   EditorImage image;

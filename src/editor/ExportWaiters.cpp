@@ -119,7 +119,8 @@ void ExportWaiters::requestSnapshot(const Uuid& id) {
       false, guard_.wrap([this, id, generation, revision, serial](EditorImage image,
                                                                   std::optional<ScreenshotFailure> failure) {
         snapshotArrived(id, generation, revision, serial, std::move(image), failure);
-      }));
+      }),
+      snapshotJoinKey(generation, revision, serial));
 }
 
 bool ExportWaiters::isCurrent(const std::optional<Uuid>& generationID, std::uint64_t revision,

@@ -35,9 +35,11 @@ ScreenshotQueue::~ScreenshotQueue() {
   screenshotQueue_.reset();  // lets the waiting requests run out, then joins the thread
   // Everybody still waiting hears about the cancellation, later, from the main queue.
   for (auto& request : pendingScreenshotRequests_) {
-    mainQueue_.post([callback = request.callback] { callback(nullptr, cancelled()); });
+    for (auto& callback : request.callbacks) mainQueue_.post([callback] { callback(nullptr, cancelled()); });
   }
-  if (inFlight_) mainQueue_.post([callback = *inFlight_] { callback(nullptr, cancelled()); });
+  if (inFlight_) {
+    for (auto& callback : inFlight_->callbacks) mainQueue_.post([callback] { callback(nullptr, cancelled()); });
+  }
 }
 
 std::uint64_t ScreenshotQueue::currentCancellationGeneration() const {
@@ -45,12 +47,12 @@ std::uint64_t ScreenshotQueue::currentCancellationGeneration() const {
   return pageLoadCondition_->screenshotCancellationGeneration;
 }
 
-void ScreenshotQueue::getScreenshot(bool saveCache, ScreenshotCallback callback) {
+void ScreenshotQueue::getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey) {
   Completion completion(std::move(callback));
   const std::uint64_t generation = currentCancellationGeneration();
   auto token = guard_.token();
   screenshotQueue_->async([this, token, condition = pageLoadCondition_, saveCache, generation, completion,
-                           &mainQueue = mainQueue_] {
+                           joinKey = std::move(joinKey), &mainQueue = mainQueue_] {
     std::unique_lock lock(condition->mutex);
     if (condition->viewGone) {
       lock.unlock();
@@ -69,14 +71,13 @@ void ScreenshotQueue::getScreenshot(bool saveCache, ScreenshotCallback callback)
       mainQueue.post([completion] { completion(nullptr, cancelled()); });
       return;
     }
-    mainQueue.post([this, token, saveCache, generation, completion] {
+    mainQueue.post([this, token, saveCache, generation, completion, joinKey] {
       auto alive = token.lock();
       if (!alive || !*alive) {
         completion(nullptr, cancelled());
         return;
       }
-      pendingScreenshotRequests_.push_back({saveCache, generation, completion});
-      startNextScreenshotIfNeeded();
+      enqueue(ScreenshotRequest{saveCache, generation, joinKey, {completion}});
     });
   });
 }
@@ -108,17 +109,46 @@ void ScreenshotQueue::cancelPendingScreenshots() {
   pageLoadCondition_->condition.notify_all();
 }
 
+void ScreenshotQueue::enqueue(ScreenshotRequest request) {
+  if (joinEarlierRequest(request)) return;
+  pendingScreenshotRequests_.push_back(std::move(request));
+  startNextScreenshotIfNeeded();
+}
+
+bool ScreenshotQueue::joinEarlierRequest(ScreenshotRequest& request) {
+  if (request.joinKey.empty()) return false;
+  const auto sameState = [&request](const ScreenshotRequest& earlier) {
+    return earlier.joinKey == request.joinKey && earlier.cancellationGeneration == request.cancellationGeneration;
+  };
+  ScreenshotRequest* earlier = nullptr;
+  if (inFlight_ && sameState(*inFlight_)) {
+    earlier = &*inFlight_;
+  } else {
+    for (auto& queued : pendingScreenshotRequests_) {
+      if (sameState(queued)) {
+        earlier = &queued;
+        break;
+      }
+    }
+  }
+  if (!earlier) return false;
+  PLOG_DEBUG("SYNC-CHECK: join the snapshot of the same state");
+  earlier->saveCache = earlier->saveCache || request.saveCache;
+  for (auto& callback : request.callbacks) earlier->callbacks.push_back(std::move(callback));
+  return true;
+}
+
 void ScreenshotQueue::startNextScreenshotIfNeeded() {
   while (!isTakingScreenshot_ && !pendingScreenshotRequests_.empty()) {
     ScreenshotRequest request = std::move(pendingScreenshotRequests_.front());
     pendingScreenshotRequests_.pop_front();
     if (request.cancellationGeneration != currentCancellationGeneration()) {
-      request.callback(nullptr, cancelled());
+      for (auto& callback : request.callbacks) callback(nullptr, cancelled());
       continue;
     }
     if (lastScreenshot_) {
       PLOG_DEBUG("SYNC-CHECK: use cached screenshot");
-      request.callback(lastScreenshot_, std::nullopt);
+      for (auto& callback : request.callbacks) callback(lastScreenshot_, std::nullopt);
       continue;
     }
     takeFreshScreenshot(std::move(request));
@@ -127,38 +157,41 @@ void ScreenshotQueue::startNextScreenshotIfNeeded() {
 
 void ScreenshotQueue::takeFreshScreenshot(ScreenshotRequest request) {
   isTakingScreenshot_ = true;
-  inFlight_ = request.callback;
+  const std::uint64_t generation = request.cancellationGeneration;
+  // Requests for the same state join inFlight_ until the snapshot is handed out.
+  inFlight_ = std::move(request);
   lastScreenshot_.reset();
-  surface_.evaluateJavaScript(EditorPageScripts::addScreenshotMode(), guard_.wrap([this, request](ScriptResult) mutable {
-    if (request.cancellationGeneration != currentCancellationGeneration()) {
-      finish(std::move(request), nullptr, cancelled());
+  surface_.evaluateJavaScript(EditorPageScripts::addScreenshotMode(), guard_.wrap([this, generation](ScriptResult) {
+    if (generation != currentCancellationGeneration()) {
+      finish(nullptr, cancelled());
       return;
     }
     PLOG_DEBUG("SYNC-CHECK: fresh screenshot");
     if (!surface_.hasDrawableBounds()) {
-      if (request.saveCache) lastScreenshot_.reset();
-      finish(std::move(request), nullptr, ScreenshotFailure{CustomWKWebViewError::screenshotCompositionFailed, {}});
+      finish(nullptr, ScreenshotFailure{CustomWKWebViewError::screenshotCompositionFailed, {}});
       return;
     }
-    surface_.takeSnapshot(guard_.wrap([this, request](EditorImage image, std::optional<std::string> error) mutable {
-      if (request.cancellationGeneration != currentCancellationGeneration()) {
-        finish(std::move(request), nullptr, cancelled());
+    surface_.takeSnapshot(guard_.wrap([this, generation](EditorImage image, std::optional<std::string> error) {
+      if (generation != currentCancellationGeneration()) {
+        finish(nullptr, cancelled());
         return;
       }
-      if (request.saveCache && image) lastScreenshot_ = image;
+      if (inFlight_ && inFlight_->saveCache && image) lastScreenshot_ = image;
       std::optional<ScreenshotFailure> failure;
       if (error) failure = ScreenshotFailure{CustomWKWebViewError::snapshotFailed, *error};
-      finish(std::move(request), std::move(image), std::move(failure));
+      finish(std::move(image), std::move(failure));
     }));
   }));
 }
 
-void ScreenshotQueue::finish(ScreenshotRequest request, EditorImage image, std::optional<ScreenshotFailure> failure) {
+void ScreenshotQueue::finish(EditorImage image, std::optional<ScreenshotFailure> failure) {
   surface_.evaluateJavaScript(EditorPageScripts::removeScreenshotMode(),
-                              guard_.wrap([this, request, image, failure](ScriptResult) {
-                                request.callback(image, failure);
+                              guard_.wrap([this, image, failure](ScriptResult) {
+                                std::vector<Completion> callbacks;
+                                if (inFlight_) callbacks = std::move(inFlight_->callbacks);
                                 inFlight_.reset();
                                 isTakingScreenshot_ = false;
+                                for (auto& callback : callbacks) callback(image, failure);
                                 startNextScreenshotIfNeeded();
                               }));
 }

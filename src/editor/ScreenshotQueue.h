@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/EditorPageView.h"
 #include "editor/SerialTaskQueue.h"
@@ -32,8 +33,10 @@ class ScreenshotSurface {
 // Snapshots of the editor page, one at a time. A request first waits on the serial
 // "screenshot-queue" until the page is loaded, then joins the main thread's list; the page is
 // put into "screenshot-mode" for the snapshot. Requests made before a cancellation end with
-// screenshotCancelled, whenever they are served. Every callback runs exactly once, on the main
-// thread. All members except the page-load condition are main-thread state.
+// screenshotCancelled, whenever they are served. A request that names the page state it wants
+// (a non-empty join key) shares the snapshot of an earlier request for the same state, in flight
+// or queued, instead of taking another one. Every callback runs exactly once, on the main thread.
+// All members except the page-load condition are main-thread state.
 class ScreenshotQueue {
  public:
   ScreenshotQueue(MainQueue& mainQueue, ScreenshotSurface& surface);
@@ -41,7 +44,8 @@ class ScreenshotQueue {
   ScreenshotQueue(const ScreenshotQueue&) = delete;
   ScreenshotQueue& operator=(const ScreenshotQueue&) = delete;
 
-  void getScreenshot(bool saveCache, ScreenshotCallback callback);
+  // joinKey names the page state the caller wants a picture of (empty: never shared).
+  void getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey = {});
   void windowLoaded();
   void markPageNotLoaded();
   bool isPageLoaded() const;
@@ -65,19 +69,25 @@ class ScreenshotQueue {
   struct ScreenshotRequest {
     bool saveCache = false;
     std::uint64_t cancellationGeneration = 0;
-    Completion callback;
+    std::string joinKey;
+    // The first is the requester's; the rest joined it.
+    std::vector<Completion> callbacks;
   };
 
   std::uint64_t currentCancellationGeneration() const;
+  void enqueue(ScreenshotRequest request);
+  // Adds the request's callback to an earlier request for the same state; false when none.
+  bool joinEarlierRequest(ScreenshotRequest& request);
   void startNextScreenshotIfNeeded();
   void takeFreshScreenshot(ScreenshotRequest request);
-  void finish(ScreenshotRequest request, EditorImage image, std::optional<ScreenshotFailure> failure);
+  // Takes the page out of screenshot mode, then answers every request that shared the snapshot.
+  void finish(EditorImage image, std::optional<ScreenshotFailure> failure);
 
   MainQueue& mainQueue_;
   ScreenshotSurface& surface_;
   std::shared_ptr<PageLoadCondition> pageLoadCondition_ = std::make_shared<PageLoadCondition>();
   std::deque<ScreenshotRequest> pendingScreenshotRequests_;
-  std::optional<Completion> inFlight_;
+  std::optional<ScreenshotRequest> inFlight_;
   bool isTakingScreenshot_ = false;
   EditorImage lastScreenshot_;
   std::unique_ptr<SerialTaskQueue> screenshotQueue_ = std::make_unique<SerialTaskQueue>("screenshot-queue");

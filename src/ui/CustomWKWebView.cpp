@@ -302,8 +302,8 @@ void CustomWKWebView::evaluateJavaScript(const std::string& script, ScriptComple
       call);
 }
 
-void CustomWKWebView::getScreenshot(bool saveCache, ScreenshotCallback callback) {
-  screenshots_.getScreenshot(saveCache, std::move(callback));
+void CustomWKWebView::getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey) {
+  screenshots_.getScreenshot(saveCache, std::move(callback), std::move(joinKey));
 }
 
 void CustomWKWebView::loadShell(const std::filesystem::path& file, const std::string& fragment) {
@@ -395,8 +395,11 @@ void CustomWKWebView::takeFullDocumentSnapshot(SnapshotCompletion completion) {
   // size; a widget larger than the canvas adds transparent space below and to the right.
   const int width = canvasWidth_;
   const int height = canvasHeight_;
+  const gint64 started = g_get_monotonic_time();
   getSnapshot(webView_, cancellable_, WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
-              [completion = std::move(completion), width, height](cairo_surface_t* surface, std::string error) {
+              [completion = std::move(completion), width, height, started](cairo_surface_t* surface, std::string error) {
+                PLOG_DEBUG("page snapshot of {}x{} took {} ms", width, height,
+                           (g_get_monotonic_time() - started) / 1000);
                 if (!surface) {
                   completion(nullptr, std::move(error));
                   return;
@@ -412,33 +415,41 @@ void CustomWKWebView::takeFullDocumentSnapshot(SnapshotCompletion completion) {
 
 // At another zoom the page goes to 100% for the snapshot and back. Between the two the view
 // could show a frame at the wrong size, so a still picture of it covers it from before the switch
-// until a frame at the restored zoom has been drawn.
+// until a frame at the restored zoom has been drawn. The still is the view's last frame drawn by
+// GTK, which needs no work from the web process (a web snapshot of it took as long as the
+// snapshot itself).
 void CustomWKWebView::takeZoomedSnapshot(SnapshotCompletion completion) {
   auto cover = cover_.lock();
-  const bool visible = gtk_widget_get_mapped(GTK_WIDGET(webView_));
-  auto switchAndShoot = [this, completion = std::move(completion)]() mutable {
-    webkit_web_view_set_zoom_level(webView_, 1.0);
-    takeFullDocumentSnapshot(guard_.wrap([this, completion = std::move(completion)](
-                                             EditorImage image, std::optional<std::string> error) {
-      restoreDisplayZoom();
-      completion(std::move(image), std::move(error));
-    }));
-  };
-  if (!cover || !visible || covered_) {
-    switchAndShoot();
-    return;
+  if (cover && !covered_ && gtk_widget_get_mapped(GTK_WIDGET(webView_))) {
+    if (cairo_surface_t* still = drawLastFrame()) {
+      cover->cover(still);
+      covered_ = true;
+      cairo_surface_destroy(still);
+    }
   }
-  getSnapshot(webView_, cancellable_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-              [this, alive = std::weak_ptr<bool>(alive_), switchAndShoot = std::move(switchAndShoot)](
-                  cairo_surface_t* still, std::string) mutable {
-                auto locked = alive.lock();
-                if (!locked || !*locked) return;
-                if (auto cover = cover_.lock(); cover && still) {
-                  cover->cover(still);
-                  covered_ = true;
-                }
-                switchAndShoot();
-              });
+  webkit_web_view_set_zoom_level(webView_, 1.0);
+  takeFullDocumentSnapshot(guard_.wrap([this, completion = std::move(completion)](
+                                           EditorImage image, std::optional<std::string> error) {
+    restoreDisplayZoom();
+    completion(std::move(image), std::move(error));
+  }));
+}
+
+cairo_surface_t* CustomWKWebView::drawLastFrame() {
+  GtkWidget* widget = GTK_WIDGET(webView_);
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  if (width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* still = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(still) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(still);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(still);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(still);
+  return still;
 }
 
 void CustomWKWebView::restoreDisplayZoom() {

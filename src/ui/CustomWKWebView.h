@@ -92,7 +92,7 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
 
   // EditorPageView
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
-  void getScreenshot(bool saveCache, ScreenshotCallback callback) override;
+  void getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey = {}) override;
   void discardCachedScreenshot() override { screenshots_.discardCachedScreenshot(); }
   void windowLoaded() override { screenshots_.windowLoaded(); }
   void markPageNotLoaded() override { screenshots_.markPageNotLoaded(); }
@@ -126,6 +126,8 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   void takeFullDocumentSnapshot(SnapshotCompletion completion);
   void takeZoomedSnapshot(SnapshotCompletion completion);
   void restoreDisplayZoom();
+  // The view as GTK last drew it, or null when it has no size; the caller owns the surface.
+  cairo_surface_t* drawLastFrame();
   void uncoverAfterFrame();
   void uncoverNow();
   static int prepareContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, void* self);

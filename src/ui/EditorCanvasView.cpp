@@ -11,12 +11,27 @@ EditorCanvasView::EditorCanvasView(CustomWKWebView& webView) : webView_(webView)
   gtk_widget_set_vexpand(scrolled_.get(), TRUE);
 
   background_ = gtk_event_box_new();
+  // The area around a page smaller than it is painted, never left with what was drawn there
+  // before (the event box's own window is not cleared by anyone else).
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "eventbox.pv-canvas { background-color: shade(@theme_bg_color, 0.92); }", -1,
+                                  nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(background_), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  gtk_style_context_add_class(gtk_widget_get_style_context(background_), "pv-canvas");
   gtk_widget_add_events(background_, GDK_BUTTON_PRESS_MASK);
   overlay_ = gtk_overlay_new();
   // Centred at any zoom: a page smaller than the area sits in its middle.
   gtk_widget_set_halign(overlay_, GTK_ALIGN_CENTER);
   gtk_widget_set_valign(overlay_, GTK_ALIGN_CENTER);
-  gtk_container_add(GTK_CONTAINER(overlay_), webView_.widget());
+  // The page is exactly as large as its size request (the canvas at the zoom shown): a fixed
+  // container gives it that and no more. (The web view's natural size follows the document at
+  // the zoom of its last layout, and a snapshot lays it out at 100% for a moment; given that
+  // size, the part below the document kept what was drawn there at 100%.)
+  fixed_ = gtk_fixed_new();
+  gtk_fixed_put(GTK_FIXED(fixed_), webView_.widget(), 0, 0);
+  gtk_container_add(GTK_CONTAINER(overlay_), fixed_);
 
   coverArea_ = gtk_drawing_area_new();
   gtk_widget_set_no_show_all(coverArea_, TRUE);
@@ -71,7 +86,7 @@ EditorCanvasView::~EditorCanvasView() {
   g_signal_handlers_disconnect_by_data(background_, this);
   g_signal_handlers_disconnect_by_data(coverArea_, this);
   // The web view belongs to its owner and outlives this area.
-  gtk_container_remove(GTK_CONTAINER(overlay_), webView_.widget());
+  gtk_container_remove(GTK_CONTAINER(fixed_), webView_.widget());
   if (GtkWidget* parent = gtk_widget_get_parent(scrolled_.get())) gtk_container_remove(GTK_CONTAINER(parent), scrolled_.get());
   gtk_widget_destroy(scrolled_.get());
   if (still_) cairo_surface_destroy(still_);

@@ -40,6 +40,7 @@ class EditorCanvasView final : public CustomWKWebViewCover {
   GObjectPtr<GtkWidget> scrolled_;
   GtkWidget* background_ = nullptr;  // event box around the centred page
   GtkWidget* overlay_ = nullptr;
+  GtkWidget* fixed_ = nullptr;
   GtkWidget* coverArea_ = nullptr;
   cairo_surface_t* still_ = nullptr;
   std::function<void()> doubleClick_;

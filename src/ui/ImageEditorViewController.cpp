@@ -15,6 +15,8 @@
 #include "editor/SoundEffect.h"
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
+#include "editor/BackgroundFiles.h"
+#include "editor/PresetSelection.h"
 #include "style/EditorPresetManager.h"
 #include "ui/EditorCanvasView.h"
 #include "ui/GtkAlertPresenter.h"
@@ -55,6 +57,9 @@ void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewContr
   renderSettings_ = std::make_unique<EditorRenderSettings>();
   presets_ = std::make_unique<EditorPresetManager>(d_.settings);
   preparation_ = std::make_unique<EditorPreparation>(d_.settings, *presets_, *renderSettings_, image_);
+  presetSelection_ = std::make_unique<PresetSelection>(d_.settings, *presets_, *preparation_, *renderSettings_);
+  backgroundFiles_ = std::make_unique<BackgroundFiles>(d_.settings);
+  renderSettings_->backgroundFiles = backgroundFiles_.get();
   sizing_ = std::make_unique<EditorWindowSizing>(static_cast<EditorCanvasHost&>(*this));
   zoom_ = std::make_unique<EditorZoom>(static_cast<EditorZoomHost&>(*this));
   textProcessor_ = std::make_unique<EditorTextProcessor>(
@@ -120,6 +125,7 @@ void ImageEditorViewController::addShellReadyCallback(std::function<void(bool)> 
 void ImageEditorViewController::prepareForNewImage() {
   const auto outcome = preparation_->prepareForNewImage();
   PLOG_DEBUG("editor prepared with preset {}", outcome.presetName);
+  presetSelection_->preparedWith(outcome.presetName);
   // The image that follows is derived and styled with these settings; the page is not touched
   // before it arrives.
   renderSettings_->readControls(d_.settings, image_);
@@ -153,6 +159,27 @@ void ImageEditorViewController::refresh(bool reload) {
   renderSettings_->readControls(d_.settings, image_);
   session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
   styleRefresh_->refresh(reload);
+}
+
+void ImageEditorViewController::recomputeCurrentImage() {
+  image_.insetBalanceValue = renderSettings_->insetBalanceValue;
+  if (!image_.originalImage) return;
+  computeCurrentImage(image_, guard_.wrap([this] { loader_->initCurrentImage({}); }));
+}
+
+void ImageEditorViewController::backgroundChosen(const std::string& backgroundID) {
+  // The desktop picture is looked up afresh (its cache stays: it is written only when missing).
+  if (backgroundID == "desktop") backgroundFiles_->desktopChosen();
+  d_.settings.set("settings.background-id", backgroundID);
+}
+
+void ImageEditorViewController::customBackgroundChanged(bool newFile) {
+  if (newFile) {
+    // A new file replaces the cached copy, and the page loads it under a new reference.
+    backgroundFiles_->clearCutsomBackgroundFile();
+    backgroundFiles_->newCustomFileChosen();
+  }
+  d_.settings.set("settings.background-id", std::string("custom"));
 }
 
 void ImageEditorViewController::resendStyleForced() { styleRefresh_->resendStyleForced(); }

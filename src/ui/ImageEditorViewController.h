@@ -21,6 +21,7 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace pictova {
 
+class BackgroundFiles;
 class CloseFinalizer;
 class Clipboard;
 class DetectedTextHistory;
@@ -32,6 +33,7 @@ class ScreenshotArchive;
 class EditorNotifier;
 class EditorPresetManager;
 class EditorPreparation;
+class PresetSelection;
 class EditorRenderSettings;
 class EditorSession;
 class EditorStyleRefresh;
@@ -118,6 +120,13 @@ class ImageEditorViewController final : public EditorSessionHost,
   void startTextRecognition();
   // A render setting changed: the page follows (reload: rebuild or resend everything).
   void refresh(bool reload);
+  // The inset balance changed: the image shown is derived again from the capture and the page
+  // shows it anew.
+  void recomputeCurrentImage();
+  // A background was chosen in the inspector (stored; the caller refreshes the page).
+  void backgroundChosen(const std::string& backgroundID);
+  // The custom colour, gradient or file changed; newFile when another file was chosen.
+  void customBackgroundChanged(bool newFile);
 
   // Zoom commands; the title shows the zoom ("100%").
   void zoomIn();
@@ -163,6 +172,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   CloseFinalizer& closeFinalizer() { return *closer_; }
   EditorImageState& imageState() { return image_; }
   EditorRenderSettings& renderSettings() { return *renderSettings_; }
+  PresetSelection& presetSelection() { return *presetSelection_; }
+  BackgroundFiles& backgroundFiles() { return *backgroundFiles_; }
   EditorTextProcessor& textProcessor() { return *textProcessor_; }
   EditorCaptureLoader& loader() { return *loader_; }
   EditorCanvasView& canvasView() { return *canvas_; }
@@ -250,6 +261,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   std::unique_ptr<EditorRenderSettings> renderSettings_;
   std::unique_ptr<EditorPresetManager> presets_;
   std::unique_ptr<EditorPreparation> preparation_;
+  std::unique_ptr<PresetSelection> presetSelection_;
+  std::unique_ptr<BackgroundFiles> backgroundFiles_;
   std::unique_ptr<EditorWindowSizing> sizing_;
   std::unique_ptr<EditorZoom> zoom_;
   std::unique_ptr<EditorStyleRefresh> styleRefresh_;

@@ -7,6 +7,7 @@
 
 #include "foundation/Log.h"
 #include "ui/GObjectPtr.h"
+#include "ui/inspector/EditorInspectorController.h"
 
 namespace pictova {
 
@@ -53,9 +54,10 @@ GtkWidget* commandButton(const char* label, const char* action) {
 
 std::shared_ptr<ImageEditorWindowController> ImageEditorWindowController::create(Dependencies dependencies) {
   std::shared_ptr<ImageEditorWindowController> controller(new ImageEditorWindowController());
+  SettingsStore& settings = dependencies.settings;
   // The window first: the editor's alerts and file choosers belong to it.
   controller->viewController_ = ImageEditorViewController::create(std::move(dependencies), controller->window_);
-  controller->build();
+  controller->build(settings);
   return controller;
 }
 
@@ -64,7 +66,7 @@ ImageEditorWindowController::ImageEditorWindowController()
   g_object_ref(window_);
 }
 
-void ImageEditorWindowController::build() {
+void ImageEditorWindowController::build(SettingsStore& settings) {
   gtk_window_set_default_size(window_, kInitialWidth, kInitialHeight);
   gtk_window_set_title(window_, "Pictova");
   gtk_window_set_role(window_, "editor");
@@ -111,9 +113,31 @@ void ImageEditorWindowController::build() {
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), copyButton_);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), saveButton_);
   gtk_header_bar_pack_start(GTK_HEADER_BAR(headerBar_), zoomButton_);
+
+  // The inspector: a sidebar on the right, shown or hidden with the header bar's toggle (F9).
+  inspector_ = std::make_unique<EditorInspectorController>(settings, *viewController_, GTK_WIDGET(window_));
+  inspectorRevealer_ = gtk_revealer_new();
+  gtk_revealer_set_transition_type(GTK_REVEALER(inspectorRevealer_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_LEFT);
+  gtk_revealer_set_reveal_child(GTK_REVEALER(inspectorRevealer_), TRUE);
+  gtk_widget_set_hexpand(inspectorRevealer_, FALSE);
+  gtk_container_add(GTK_CONTAINER(inspectorRevealer_), inspector_->widget());
+  inspectorToggle_ = gtk_toggle_button_new();
+  gtk_button_set_image(GTK_BUTTON(inspectorToggle_),
+                       gtk_image_new_from_icon_name("sidebar-show-right-symbolic", GTK_ICON_SIZE_BUTTON));
+  gtk_widget_set_tooltip_text(inspectorToggle_, "Show or hide the inspector (F9)");
+  gtk_widget_set_focus_on_click(inspectorToggle_, FALSE);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inspectorToggle_), TRUE);
+  g_object_bind_property(inspectorToggle_, "active", inspectorRevealer_, "reveal-child", G_BINDING_DEFAULT);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), inspectorToggle_);
+
+  GtkWidget* body = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_box_pack_start(GTK_BOX(body), viewController_->widget(), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(body), gtk_separator_new(GTK_ORIENTATION_VERTICAL), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(body), inspectorRevealer_, FALSE, FALSE, 0);
   gtk_window_set_titlebar(window_, headerBar_);
-  gtk_container_add(GTK_CONTAINER(window_), viewController_->widget());
+  gtk_container_add(GTK_CONTAINER(window_), body);
   gtk_widget_show_all(headerBar_);
+  gtk_widget_show_all(body);
   gtk_widget_show(viewController_->widget());
   viewController_->attachWindow(window_, this);
 
@@ -189,13 +213,19 @@ std::string ImageEditorWindowController::zoomButtonTitle() const {
 
 // Loading ------------------------------------------------------------------------------------------
 
-void ImageEditorWindowController::prepareForNewImage() { viewController_->prepareForNewImage(); }
+void ImageEditorWindowController::prepareForNewImage() {
+  viewController_->prepareForNewImage();
+  if (inspector_) inspector_->showRenderState();
+}
 
 void ImageEditorWindowController::loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion) {
   const WindowReference self{alive_, this};
   viewController_->loadCapture(std::move(request), [self, completion](std::optional<EditorCaptureLoadError> error) {
     if (!error) {
-      if (auto* c = self.get()) c->viewController_->zoomToFit(false);
+      if (auto* c = self.get()) {
+        c->viewController_->zoomToFit(false);
+        if (c->inspector_) c->inspector_->showRenderState();
+      }
     }
     completion(error);
   });
@@ -346,14 +376,17 @@ void ImageEditorWindowController::closeEditor() {
   closed_ = true;
   frozen_ = false;
   viewController_->windowClosed();
+  // The inspector and its bindings go before the widgets they are bound to.
+  inspector_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     // The canvas belongs to the view controller and outlives the window.
-    gtk_container_remove(GTK_CONTAINER(window_), viewController_->widget());
+    GtkWidget* canvas = viewController_->widget();
+    if (GtkWidget* parent = gtk_widget_get_parent(canvas)) gtk_container_remove(GTK_CONTAINER(parent), canvas);
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
     window_ = nullptr;
-    headerBar_ = copyButton_ = saveButton_ = zoomButton_ = nullptr;
+    headerBar_ = copyButton_ = saveButton_ = zoomButton_ = inspectorToggle_ = inspectorRevealer_ = nullptr;
   }
   auto closed = std::move(closedHandler_);
   closedHandler_ = nullptr;
@@ -366,6 +399,11 @@ bool ImageEditorWindowController::handleKey(unsigned keyval, unsigned modifiers)
   const unsigned mods = modifiers & gtk_accelerator_get_default_mod_mask();
   const unsigned key = gdk_keyval_to_lower(keyval);
   auto& view = *viewController_;
+  if (key == GDK_KEY_F9 && mods == 0 && inspectorToggle_) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inspectorToggle_),
+                                 !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(inspectorToggle_)));
+    return true;
+  }
   if (key == GDK_KEY_Escape && mods == 0) {
     view.cancelOperation();
     return true;

@@ -22,6 +22,8 @@ namespace pictova {
 // and the copy workflow. A close request (Ctrl+W, Escape, the close button) goes through the
 // editor's close finalization; closeEditor() closes at once. It is the window half of what the
 // exports and the close ask of the editor (EditorWindowControl). Main thread only.
+class EditorInspectorController;
+
 class ImageEditorWindowController : public std::enable_shared_from_this<ImageEditorWindowController>,
                                     public EditorWindowControl {
  public:
@@ -84,6 +86,8 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   GtkWidget* copyButton() const { return copyButton_; }
   GtkWidget* saveButton() const { return saveButton_; }
   GtkWidget* zoomButton() const { return zoomButton_; }
+  GtkWidget* inspectorToggle() const { return inspectorToggle_; }
+  EditorInspectorController& inspector() { return *inspector_; }
 
   // The window's own keys; true when the key was one of them.
   bool handleKey(unsigned keyval, unsigned modifiers);
@@ -92,7 +96,7 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
 
  private:
   ImageEditorWindowController();
-  void build();
+  void build(SettingsStore& settings);
   bool mapped() const;
   void setInputEnabled(bool enabled);
   void hideOffScreen();
@@ -103,6 +107,9 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   GtkWidget* copyButton_ = nullptr;
   GtkWidget* saveButton_ = nullptr;
   GtkWidget* zoomButton_ = nullptr;
+  GtkWidget* inspectorToggle_ = nullptr;
+  GtkWidget* inspectorRevealer_ = nullptr;
+  std::unique_ptr<EditorInspectorController> inspector_;
   bool invisible_ = false;
   bool frozen_ = false;
   bool closed_ = false;

@@ -18,7 +18,8 @@ ToggleBinding::ToggleBinding(GtkWidget* toggle, SettingsStore& store, std::strin
 
 ToggleBinding::~ToggleBinding() {
   observer_.disconnect();
-  g_signal_handler_disconnect(toggle_, handler_);
+  // A widget destroyed with its window has lost its handlers already.
+  if (g_signal_handler_is_connected(toggle_, handler_)) g_signal_handler_disconnect(toggle_, handler_);
   g_object_unref(toggle_);
 }
 

@@ -256,6 +256,35 @@ TEST_F(EditorJourneyTest, EditShowsTheCaptureAndTheKeysCopySaveAndClose) {
   quit(program);
 }
 
+TEST_F(EditorJourneyTest, TheInspectorsKeysShapeTheCopiedPicture) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  Program program({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  keys(editor, "ctrl+c");
+  const auto before = waitForClipboardPNG();
+  ASSERT_TRUE(before) << readFile(logFile);
+  EXPECT_NE(before->width(), before->height());
+
+  // The padding slider by its mnemonic, down to nothing with Home; then the square ratio (Alt+1).
+  emptyClipboard();
+  keys(editor, "alt+p Home alt+1");
+  keys(editor, "ctrl+c");
+  const auto after = waitForClipboardPNG();
+  ASSERT_TRUE(after) << readFile(logFile);
+  EXPECT_EQ(after->width(), after->height()) << "the 1:1 ratio makes a square";
+  EXPECT_EQ(after->width(), before->width() - 200) << "100 points of padding gone on each side";
+  const auto raw = onlyRawCapture();
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(findInside(*after, *raw)) << "the capture is still in the picture";
+  quit(program);
+  SettingsStore stored(home.configHome() / "pictova" / "settings.json");
+  EXPECT_EQ(stored.readDouble("settings.padding", -1), 0.0);
+  EXPECT_EQ(stored.readString("settings.ratio", ""), "1:1");
+}
+
 TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowingAnEditor) {
   PatternWindow pattern(100, 100, 400, 300);
   ASSERT_TRUE(pattern.ready());

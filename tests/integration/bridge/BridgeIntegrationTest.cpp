@@ -44,7 +44,7 @@ class InterceptingPageView final : public EditorPageView {
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override {
     view_.evaluateJavaScript(script, std::move(completion));
   }
-  void getScreenshot(bool saveCache, ScreenshotCallback callback) override {
+  void getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey = {}) override {
     ++hooks_->snapshotRequests;
     // The answer may come after this object is gone (the view cancels on destruction).
     view_.getScreenshot(saveCache, [hooks = hooks_, callback](EditorImage image, std::optional<ScreenshotFailure> failure) {
@@ -54,7 +54,7 @@ class InterceptingPageView final : public EditorPageView {
         hook();
       }
       callback(std::move(image), std::move(failure));
-    });
+    }, std::move(joinKey));
   }
   void discardCachedScreenshot() override { view_.discardCachedScreenshot(); }
   void windowLoaded() override { view_.windowLoaded(); }

@@ -33,6 +33,7 @@
 #include "ui/SystemClipboard.h"
 #include "ui/EditorResources.h"
 #include "ui/ImageEditorWindowController.h"
+#include "ui/inspector/EditorInspectorController.h"
 
 namespace pictova::testing {
 namespace {
@@ -649,6 +650,66 @@ TEST_F(EditorWindowTest, ARefreshRestylesThePageOnBothRoutes) {
     controller.reset();
     store_->set("settings.padding", 100.0);
   }
+}
+
+TEST_F(EditorWindowTest, TheInspectorsControlsShapeThePicture) {
+  ASSERT_FALSE(loadCapture(*controller_));
+  controller_->present();
+  auto& view = controller_->viewController();
+  EditorInspector& inspector = controller_->inspector().inspector();
+  auto settled = [&] {
+    return runMainLoopUntil([&] {
+      return view.session().latestReadyOutputRevision() == view.session().latestRequestedOutputRevision();
+    });
+  };
+
+  // Typed values go through the numeric entry; text that is no whole number changes nothing.
+  inspector.applyNumericEntry(InspectorSlider::padding, "40");
+  inspector.applyNumericEntry(InspectorSlider::shadow, "0");
+  inspector.applyNumericEntry(InspectorSlider::padding, "forty");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(view.renderSettings().properties.paddingValue, 40);
+  EXPECT_EQ(view.renderSettings().properties.shadowValue, 0);
+  EXPECT_EQ(store_->readDouble("settings.padding", 0), 40.0);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(inspector.valueButton(InspectorSlider::padding))), "40");
+  expectExactCanvas(view, "padding 40, no shadow");
+
+  // No background: the padding is transparent.
+  gtk_button_clicked(GTK_BUTTON(inspector.backgroundButton("transparent")));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(store_->readString("settings.background-id", ""), "transparent");
+  EditorImage picture = snapshot(view);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixel(2, 2)[3], 0);
+
+  // A plain custom colour fills the corners.
+  store_->setMany({{"settings.bg-color.option", std::string("plain")}, {"settings.bg-color.plain", std::string("#123456")}});
+  controller_->inspector().inspectorCustomBackgroundChanged(false);
+  ASSERT_TRUE(settled());
+  picture = snapshot(view);
+  ASSERT_TRUE(picture);
+  const std::uint8_t* corner = picture->pixel(2, 2);
+  EXPECT_EQ(std::vector<int>({corner[0], corner[1], corner[2], corner[3]}), std::vector<int>({0x12, 0x34, 0x56, 255}));
+
+  // Ratio 1:1 makes the canvas square; the watermark line with a date variable shows the year.
+  gtk_button_clicked(GTK_BUTTON(inspector.ratioButton("1:1")));
+  ASSERT_TRUE(settled());
+  picture = snapshot(view);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), picture->height());
+  store_->set("settings.show-watermark", true);
+  gtk_entry_set_text(GTK_ENTRY(inspector.watermarkEntry()), "Taken {date:yyyy}");
+  ASSERT_TRUE(settled());
+  const std::string shown = view.renderSettings().shownWatermark();
+  EXPECT_EQ(shown.rfind("Taken 20", 0), 0u) << shown;
+  EXPECT_EQ(store_->readString("settings.watermark-text", ""), "Taken {date:yyyy}");
+
+  // The tilt stays neutral whatever its slider is moved to.
+  inspector.applyNumericEntry(InspectorSlider::tiltX, "27");
+  EXPECT_EQ(view.renderSettings().properties.tiltXValue, 15);
+  EXPECT_EQ(store_->readDouble("settings.tilt-x", 0), 15.0);
+  store_->setMany({{"settings.padding", 100.0}, {"settings.shadow", 25.0}, {"settings.ratio", std::string("auto")},
+                   {"settings.background-id", std::string("rain")}});
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ class FakePageView final : public EditorPageView {
     scripts.push_back(script);
     pendingEvaluations.push_back({script, std::move(completion)});
   }
-  void getScreenshot(bool saveCache, ScreenshotCallback callback) override {
+  void getScreenshot(bool saveCache, ScreenshotCallback callback, std::string joinKey = {}) override {
     screenshotSaveCache.push_back(saveCache);
+    screenshotJoinKeys.push_back(std::move(joinKey));
     pendingScreenshots.push_back(std::move(callback));
   }
   void discardCachedScreenshot() override { ++discards; }
@@ -63,6 +64,7 @@ class FakePageView final : public EditorPageView {
   std::vector<Evaluation> pendingEvaluations;
   std::vector<ScreenshotCallback> pendingScreenshots;
   std::vector<bool> screenshotSaveCache;
+  std::vector<std::string> screenshotJoinKeys;
   std::vector<std::pair<std::filesystem::path, std::string>> shellLoads;
   std::vector<std::string> documents;
   int discards = 0;

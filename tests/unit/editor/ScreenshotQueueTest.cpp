@@ -179,5 +179,59 @@ TEST_F(ScreenshotQueueTest, DestroyingTheQueueAnswersEveryRequestOnce) {
   EXPECT_EQ(inFlight[0].failure->code, CustomWKWebViewError::screenshotCancelled);
 }
 
+TEST_F(ScreenshotQueueTest, RequestsForTheSameStateShareOneSnapshotInFlightOrQueued) {
+  screenshots->windowLoaded();
+  std::vector<Answer> first, joinedInFlight, other, joinedQueued, unkeyed;
+  screenshots->getScreenshot(false, record(first), "g/3/2");
+  ASSERT_TRUE(pumpUntil([&] { return screenshots->isTakingScreenshot(); }));
+  screenshots->getScreenshot(false, record(joinedInFlight), "g/3/2");
+  screenshots->getScreenshot(false, record(other), "g/4/2");
+  screenshots->getScreenshot(false, record(joinedQueued), "g/4/2");
+  screenshots->getScreenshot(false, record(unkeyed));
+  ASSERT_TRUE(pumpUntil([&] { return screenshots->pendingScreenshotRequestCount() == 2; }));
+
+  answerEvaluation();
+  answerSnapshot(solidImage(1));
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return first.size() == 1 && joinedInFlight.size() == 1; }));
+  EXPECT_EQ(first[0].image, joinedInFlight[0].image);
+  EXPECT_TRUE(other.empty());
+
+  answerEvaluation();
+  answerSnapshot(solidImage(2));
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return other.size() == 1 && joinedQueued.size() == 1; }));
+  EXPECT_EQ(other[0].image, joinedQueued[0].image);
+  EXPECT_NE(other[0].image, first[0].image);
+
+  answerEvaluation();
+  answerSnapshot(solidImage(3));
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return unkeyed.size() == 1; }));
+  EXPECT_NE(unkeyed[0].image, other[0].image);
+  EXPECT_EQ(surface.count(EditorPageScripts::addScreenshotMode()), 3u);
+}
+
+TEST_F(ScreenshotQueueTest, ARequestAfterACancellationDoesNotJoinTheCancelledSnapshot) {
+  screenshots->windowLoaded();
+  std::vector<Answer> cancelledOne, fresh;
+  screenshots->getScreenshot(false, record(cancelledOne), "g/1/1");
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return !surface.snapshots.empty(); }));
+  screenshots->cancelPendingScreenshots();
+  screenshots->getScreenshot(false, record(fresh), "g/1/1");
+  ASSERT_TRUE(pumpUntil([&] { return screenshots->pendingScreenshotRequestCount() == 1; }));
+  answerSnapshot(solidImage(1));
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return cancelledOne.size() == 1; }));
+  EXPECT_EQ(cancelledOne[0].failure->code, CustomWKWebViewError::screenshotCancelled);
+  const auto second = solidImage(2);
+  answerEvaluation();
+  answerSnapshot(second);
+  answerEvaluation();
+  ASSERT_TRUE(pumpUntil([&] { return fresh.size() == 1; }));
+  EXPECT_EQ(fresh[0].image, second);
+}
+
 }  // namespace
 }  // namespace pictova::testing
