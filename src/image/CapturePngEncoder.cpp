@@ -12,36 +12,19 @@
 #include <cstring>
 #include <new>
 
+#include "image/PngChunks.h"
 #include "image/PngWriter.h"
 
 namespace pictova {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Signature, IHDR and pHYs chunks, the IDAT chunk's head and CRC, IEND.
 constexpr std::size_t kOverhead = 8 + 25 + 21 + 12 + 12;
-constexpr std::size_t kMaxChunk = std::size_t{1} << 30;  // PNG chunks hold less than 2 GiB
-
-void putUint32(std::uint8_t* out, std::uint32_t value) {
-  out[0] = static_cast<std::uint8_t>(value >> 24);
-  out[1] = static_cast<std::uint8_t>(value >> 16);
-  out[2] = static_cast<std::uint8_t>(value >> 8);
-  out[3] = static_cast<std::uint8_t>(value);
-}
-
-// Writes a chunk's length and type in front of `length` data bytes at out + 8 and its CRC after
-// them; returns the bytes written in all.
-std::size_t sealChunk(std::uint8_t* out, const char type[4], std::size_t length) {
-  putUint32(out, static_cast<std::uint32_t>(length));
-  std::memcpy(out + 4, type, 4);
-  putUint32(out + 8 + length, libdeflate_crc32(0, out + 4, length + 4));
-  return length + 12;
-}
-
-std::size_t putChunk(std::uint8_t* out, const char type[4], const std::uint8_t* data, std::size_t length) {
-  if (length) std::memcpy(out + 8, data, length);
-  return sealChunk(out, type, length);
-}
+using png::kMaxChunk;
+using png::kSignature;
+using png::putChunk;
+using png::putUint32;
+using png::sealChunk;
 
 bool validSize(int width, int height) {
   return width > 0 && height > 0 &&

@@ -1,6 +1,6 @@
 #include "image/ImageEncoders.h"
 
-#include <png.h>
+#include <libdeflate.h>
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "image/PngChunks.h"
+
 namespace pictova {
 namespace {
 
-// Collects encoded bytes up to a limit. Called from inside libpng and libjpeg, so it reports
-// failure instead of throwing through their frames.
+// Collects encoded bytes up to a limit. Called from inside libjpeg, so it reports failure instead
+// of throwing through its frames.
 struct OutputBytes {
   std::vector<std::uint8_t> bytes;
   std::size_t limit = 0;
@@ -32,36 +35,77 @@ struct OutputBytes {
   }
 };
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  if (!static_cast<OutputBytes*>(png_get_io_ptr(png))->append(data, length)) png_error(png, "output too large");
-}
-
-void flushNothing(png_structp) {}
-
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
-
-struct PngWriteHandles {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngWriteHandles() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+// Adam7: where each of the seven passes starts and how far apart its pixels are.
+struct Adam7Pass {
+  int x0, y0, dx, dy;
 };
+constexpr Adam7Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-// No object with a destructor lives in this frame, so a libpng error can jump out of it.
-bool writeInterlaced(png_structp png, png_infop info, const PixelBuffer& image, bool opaque, OutputBytes* out,
-                     std::vector<png_bytep>* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, out, appendBytes, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
-               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // An alpha channel that is 255 everywhere says nothing; leaving it out makes the file smaller.
-  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  png_write_image(png, rows->data());
-  png_write_end(png, info);
-  return true;
+inline int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
 }
+
+// A filtered byte read as signed, made positive: what the heuristic below adds up.
+inline unsigned weight(int value) {
+  const auto byte = static_cast<std::int8_t>(static_cast<std::uint8_t>(value));
+  return static_cast<unsigned>(byte < 0 ? -byte : byte);
+}
+
+// Appends one filtered row: of the five filters, the one whose bytes, read as signed, add up to
+// the least (the usual heuristic; it keeps gradients and flat areas small). The sums are taken
+// over every fourth byte, which picks the same filter nearly always at a quarter of the work;
+// then only the chosen filter is written.
+void appendFilteredRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::size_t bpp,
+                       std::vector<std::uint8_t>& out) {
+  unsigned long costs[5] = {};
+  for (std::size_t i = 0; i < length; i += 4) {
+    const int x = row[i];
+    const int a = i >= bpp ? row[i - bpp] : 0;
+    const int b = above[i];
+    const int c = i >= bpp ? above[i - bpp] : 0;
+    costs[0] += weight(x);
+    costs[1] += weight(x - a);
+    costs[2] += weight(x - b);
+    costs[3] += weight(x - (a + b) / 2);
+    costs[4] += weight(x - paeth(a, b, c));
+  }
+  const int best = static_cast<int>(std::min_element(costs, costs + 5) - costs);
+  const std::size_t at = out.size();
+  out.resize(at + 1 + length);
+  std::uint8_t* target = out.data() + at;
+  *target++ = static_cast<std::uint8_t>(best);
+  const std::size_t lead = std::min(bpp, length);  // the bytes with no pixel to their left
+  switch (best) {
+    case 0:
+      std::memcpy(target, row, length);
+      break;
+    case 1:
+      std::memcpy(target, row, lead);
+      for (std::size_t i = lead; i < length; ++i) target[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < length; ++i) target[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < lead; ++i) target[i] = static_cast<std::uint8_t>(row[i] - above[i] / 2);
+      for (std::size_t i = lead; i < length; ++i)
+        target[i] = static_cast<std::uint8_t>(row[i] - (row[i - bpp] + above[i]) / 2);
+      break;
+    default:
+      for (std::size_t i = 0; i < lead; ++i) target[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      for (std::size_t i = lead; i < length; ++i)
+        target[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], above[i], above[i - bpp]));
+      break;
+  }
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
 
 struct JpegErrorManager {
   jpeg_error_mgr base;
@@ -142,21 +186,81 @@ bool compressJpeg(jpeg_compress_struct* cinfo, const PixelBuffer& image, int qua
 
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPNG(const PixelBuffer& image, std::size_t maxBytes) {
   if (image.empty()) return std::nullopt;
-  PngWriteHandles handles;
-  handles.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-  if (!handles.png) return std::nullopt;
-  handles.info = png_create_info_struct(handles.png);
-  if (!handles.info) return std::nullopt;
-  OutputBytes out;
-  out.limit = maxBytes;
-  out.bytes.reserve(std::min(maxBytes, image.byteSize() / 4));
-  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
-  for (int y = 0; y < image.height(); ++y) rows[y] = const_cast<png_bytep>(image.row(y));
+  const int width = image.width();
+  const int height = image.height();
   std::uint8_t alpha = 0xff;
-  const std::size_t pixels = static_cast<std::size_t>(image.width()) * image.height();
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
   for (std::size_t i = 0; i < pixels; ++i) alpha &= image.data()[4 * i + 3];
-  if (!writeInterlaced(handles.png, handles.info, image, alpha == 0xff, &out, &rows)) return std::nullopt;
-  return std::move(out.bytes);
+  // An alpha channel that is 255 everywhere says nothing; leaving it out makes the file smaller.
+  const bool opaque = alpha == 0xff;
+  const int bpp = opaque ? 3 : 4;
+
+  // The seven passes, each a small image of its own whose rows are filtered against the row above
+  // in the same pass.
+  std::vector<std::uint8_t> filtered;
+  std::vector<std::uint8_t> row, above;
+  try {
+    filtered.reserve(pixels * bpp + static_cast<std::size_t>(height) * 2 + 16);
+    for (const Adam7Pass& pass : kAdam7) {
+      const int passWidth = width > pass.x0 ? (width - pass.x0 + pass.dx - 1) / pass.dx : 0;
+      const int passHeight = height > pass.y0 ? (height - pass.y0 + pass.dy - 1) / pass.dy : 0;
+      if (passWidth == 0 || passHeight == 0) continue;
+      const std::size_t length = static_cast<std::size_t>(passWidth) * bpp;
+      row.assign(length, 0);
+      above.assign(length, 0);
+      for (int r = 0; r < passHeight; ++r) {
+        const std::uint8_t* source = image.row(pass.y0 + r * pass.dy);
+        for (int i = 0; i < passWidth; ++i) {
+          std::memcpy(&row[static_cast<std::size_t>(i) * bpp], source + 4 * (pass.x0 + i * pass.dx), bpp);
+        }
+        appendFilteredRow(row.data(), above.data(), length, static_cast<std::size_t>(bpp), filtered);
+        std::swap(row, above);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
+  if (!compressor) return std::nullopt;
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered.size());
+  std::vector<std::uint8_t> stream;
+  try {
+    stream.resize(bound);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  const std::size_t compressed =
+      libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), stream.data(), bound);
+  if (compressed == 0) return std::nullopt;
+
+  const std::size_t chunks = (compressed + png::kMaxChunk - 1) / png::kMaxChunk;
+  const std::size_t total = sizeof png::kSignature + 25 + compressed + chunks * 12 + 12;
+  if (total > maxBytes) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  try {
+    out.resize(total);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  std::size_t at = 0;
+  std::memcpy(out.data(), png::kSignature, sizeof png::kSignature);
+  at += sizeof png::kSignature;
+  std::uint8_t header[13];
+  png::putUint32(header, static_cast<std::uint32_t>(width));
+  png::putUint32(header + 4, static_cast<std::uint32_t>(height));
+  header[8] = 8;                // bit depth
+  header[9] = opaque ? 2 : 6;   // RGB or RGBA
+  header[10] = 0;               // deflate
+  header[11] = 0;               // adaptive filtering
+  header[12] = 1;               // Adam7
+  at += png::putChunk(out.data() + at, "IHDR", header, sizeof header);
+  for (std::size_t offset = 0; offset < compressed; offset += png::kMaxChunk) {
+    at += png::putChunk(out.data() + at, "IDAT", stream.data() + offset, std::min(png::kMaxChunk, compressed - offset));
+  }
+  at += png::putChunk(out.data() + at, "IEND", nullptr, 0);
+  out.resize(at);
+  return out;
 }
 
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const PixelBuffer& image, int quality, std::size_t maxBytes) {

@@ -12,8 +12,9 @@ namespace pictova {
 // Both encoders give nothing when the image is empty, when encoding fails, or when the encoded
 // data would grow past `maxBytes`: by default the largest file we open again.
 
-// PNG with Adam7 interlacing, for every exported or archived file. libpng's default compression
-// and filters; RGB when every pixel is opaque, else RGBA.
+// PNG with Adam7 interlacing, for every exported or archived file: each row filtered with the
+// filter that suits it best, compressed with libdeflate at its middle level; RGB when every pixel
+// is opaque, else RGBA.
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPNG(const PixelBuffer& image,
                                                              std::size_t maxBytes = kMaxImageFileBytes);
 

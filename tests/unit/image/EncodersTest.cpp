@@ -25,18 +25,40 @@ PixelBuffer gradient(int width, int height, bool translucent) {
   return std::move(*buffer);
 }
 
+// Noise with flat runs and steps, so that rows choose different filters.
+PixelBuffer patchwork(int width, int height, bool translucent) {
+  auto buffer = PixelBuffer::create(width, height);
+  unsigned state = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      std::uint8_t* p = buffer->pixel(x, y);
+      const bool flat = (y / 3) % 2 == 0;
+      p[0] = flat ? 40 : static_cast<std::uint8_t>(state >> 24);
+      p[1] = static_cast<std::uint8_t>(flat ? x * 3 : (state >> 16));
+      p[2] = static_cast<std::uint8_t>(y * 7 + (x / 5) * 11);
+      p[3] = translucent ? static_cast<std::uint8_t>(state >> 8) : 255;
+    }
+  return std::move(*buffer);
+}
+
 TEST(Encoders, ExportedPNGIsInterlacedAndLossless) {
-  for (bool translucent : {true, false}) {
-    const PixelBuffer source = gradient(97, 61, translucent);
-    auto png = encodeInterlacedPNG(source);
-    ASSERT_TRUE(png);
-    ASSERT_GT(png->size(), 33u);
-    EXPECT_EQ((*png)[28], 1) << "IHDR interlace method";
-    EXPECT_EQ((*png)[25], translucent ? 6 : 2) << "IHDR colour type";
-    auto back = decodeImage(*png);
-    ASSERT_TRUE(back) << back.message;
-    EXPECT_TRUE(back.image->pixels == source);
-  }
+  // Sizes where some of the seven interlace passes are empty, and larger ones.
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {5, 1}, {1, 9}, {9, 9}, {97, 61}};
+  for (const auto& [width, height] : sizes)
+    for (bool translucent : {true, false})
+      for (const auto& make : {gradient, patchwork}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (translucent ? " translucent" : " opaque"));
+        const PixelBuffer source = make(width, height, translucent);
+        auto png = encodeInterlacedPNG(source);
+        ASSERT_TRUE(png);
+        ASSERT_GT(png->size(), 33u);
+        EXPECT_EQ((*png)[28], 1) << "IHDR interlace method";
+        EXPECT_EQ((*png)[25], translucent ? 6 : 2) << "IHDR colour type";
+        auto back = decodeImage(*png);
+        ASSERT_TRUE(back) << back.message;
+        EXPECT_TRUE(back.image->pixels == source);
+      }
   EXPECT_FALSE(encodeInterlacedPNG(PixelBuffer()));
 }
 
