@@ -118,9 +118,16 @@ TEST_F(ProgramTest, APlainStartShowsThePreferencesUnlessTheyAreHiddenAtLaunch) {
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = shownWindow()).empty(); })) << readFile(logFile);
     EXPECT_TRUE(waitFor([&] { return logHas("activation policy regular"); })) << readFile(logFile);
-    // Escape closes it; with no window left the program is an accessory again.
-    run("xdotool windowactivate --sync " + window + " key --clearmodifiers Escape 2>/dev/null");
-    EXPECT_TRUE(waitFor([&] { return shownWindow().empty(); }));
+    // Escape closes it; with no window left the program is an accessory again. The welcome hint
+    // may pop up over the window meanwhile, and an Escape then closes the hint first. The keys wait
+    // for the editor made in advance, whose window is mapped (out of sight) about then.
+    EXPECT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); })) << readFile(logFile);
+    bool hidden = false;
+    for (int attempt = 0; attempt < 3 && !hidden; ++attempt) {
+      run("xdotool windowactivate --sync " + window + " key --clearmodifiers Escape 2>/dev/null");
+      hidden = waitFor([&] { return shownWindow().empty(); }, 5);
+    }
+    EXPECT_TRUE(hidden);
     Program quit({"quit"});
     EXPECT_EQ(quit.wait(), 0);
     EXPECT_EQ(program.wait(), 0);
