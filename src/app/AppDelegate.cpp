@@ -120,6 +120,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                               [application = G_APPLICATION(application_)] { showDetectedTextHint(application); }};
   services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context));
   hooks_.showPreferences = [this] { showPreferences(); };
+  hooks_.smartWrapText = [](EditorController& editor) { editor.smartWrapText(); };
   hooks_.hidePreferences = [this] {
     if (preferences_) preferences_->close();
   };

@@ -33,6 +33,8 @@ class EditorController {
   virtual void loadLegacy(const CaptureArtifact& artifact, OnceCallback<std::optional<std::string>> loaded) = 0;
   // Zooms to fit the window without enlarging past 100%.
   virtual void zoomToFit() = 0;
+  // Smart text wrapping on (its vertical-offset option flipped at each use), the image redone.
+  virtual void smartWrapText() = 0;
   // Starts the text recognition that waits for the editor to be shown (or to export invisibly),
   // for the capture now in the page; nothing when there is none or it has started already.
   virtual void startDeferredTextProcessing() = 0;

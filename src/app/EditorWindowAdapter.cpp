@@ -50,6 +50,8 @@ void EditorWindowAdapter::loadLegacy(const CaptureArtifact& artifact, OnceCallba
 
 void EditorWindowAdapter::zoomToFit() { window_->viewController().zoomToFit(false); }
 
+void EditorWindowAdapter::smartWrapText() { window_->viewController().activateSmartWrapText(); }
+
 void EditorWindowAdapter::startDeferredTextProcessing() { window_->viewController().startTextRecognition(); }
 
 void EditorWindowAdapter::copyToClipboard(OnceCallback<std::optional<EditorExportError>> copied) {

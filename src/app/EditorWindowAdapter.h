@@ -27,6 +27,7 @@ class EditorWindowAdapter final : public EditorController {
                    OnceCallback<std::optional<EditorCaptureLoadError>> loaded) override;
   void loadLegacy(const CaptureArtifact& artifact, OnceCallback<std::optional<std::string>> loaded) override;
   void zoomToFit() override;
+  void smartWrapText() override;
   void startDeferredTextProcessing() override;
   void copyToClipboard(OnceCallback<std::optional<EditorExportError>> copied) override;
   void presentInvisibly() override;

@@ -327,7 +327,7 @@ std::optional<DesktopPicture> BackgroundFiles::desktopPicture() {
   return picture;
 }
 
-std::optional<DesktopPicture> BackgroundFiles::readDesktopPicture(std::string* error) {
+std::optional<std::filesystem::path> BackgroundFiles::desktopPictureFile(std::string* error) {
   const std::optional<std::string> uri = desktopSource_ ? desktopSource_->mainScreenPictureURI() : std::nullopt;
   if (!uri) {
     *error = "no image found";
@@ -341,6 +341,12 @@ std::optional<DesktopPicture> BackgroundFiles::readDesktopPicture(std::string* e
     if (!name) return std::nullopt;
     *file /= *name;
   }
+  return file;
+}
+
+std::optional<DesktopPicture> BackgroundFiles::readDesktopPicture(std::string* error) {
+  std::optional<std::filesystem::path> file = desktopPictureFile(error);
+  if (!file) return std::nullopt;
   DecodeResult decoded = decodeImageFile(*file);
   if (!decoded) {
     *error = log::quoted(file->string()) + ": " + decoded.message;

@@ -87,6 +87,9 @@ class BackgroundFiles {
   // The picture on the desktop of the main screen, decoded. For a rotating folder the picture is
   // the folder joined with the newest row's value in the database.
   std::optional<DesktopPicture> desktopPicture();
+  // Where that picture is, without reading it (for a thumbnail made elsewhere); none with the
+  // reason in `error`.
+  std::optional<std::filesystem::path> desktopPictureFile(std::string* error);
   // The desktop picture, written to the desktop cache as PNG. Without one: the desktop cache,
   // else the built-in artwork "nice". None only when even the artwork cannot be read.
   std::optional<DecodedImage> desktopPictureWithFallback();

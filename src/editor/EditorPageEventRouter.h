@@ -39,6 +39,12 @@ class EditorPageEventRouter {
   // in between states and no output is taken from it.
   bool holdsOutput() const { return selection_ || currentEditorMode_ != "free" || webViewMouseDown_; }
   const std::optional<AnnotationSelection>& selection() const { return selection_; }
+  // The editor changed a value of the selected annotation itself (its colour, size, mode...);
+  // nothing happens without a selection.
+  template <typename Change>
+  void amendSelection(Change&& change) {
+    if (selection_) change(*selection_);
+  }
   const std::string& currentEditorMode() const { return currentEditorMode_; }
   bool webViewMouseDown() const { return webViewMouseDown_; }
 

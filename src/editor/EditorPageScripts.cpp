@@ -39,6 +39,25 @@ std::string removeScreenshotMode() { return "window.document.body.classList.remo
 
 std::string selectedText() { return "(function() {\n  return window.getSelection().toString()\n})()"; }
 
+std::string activateTool(const std::string& flag) { return "ACTIVATE_COMMAND({ " + flag + ": true })"; }
+
+std::string guardedCommand(const std::string& function, const std::vector<CommandArgument>& arguments) {
+  std::string call = "window." + function + " && window." + function + "(";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) call += ", ";
+    if (const auto* text = std::get_if<std::string>(&arguments[i])) {
+      try {
+        call += nlohmann::json(*text).dump();
+      } catch (const nlohmann::json::exception&) {
+        call += "\"\"";
+      }
+    } else {
+      call += std::to_string(std::get<std::int64_t>(arguments[i]));
+    }
+  }
+  return call + ")";
+}
+
 std::string captureImageURL(const Uuid& generationID) { return "pictova-capture://capture/" + generationID.string(); }
 
 }  // namespace pictova::EditorPageScripts

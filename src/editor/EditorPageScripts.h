@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,15 @@ std::string resetDragState();
 std::string addScreenshotMode();
 std::string removeScreenshotMode();
 std::string selectedText();
+
+// Starts a tool in the page: "ACTIVATE_COMMAND({ addTextActivated: true })" and its kin, for
+// the flag "addTextActivated", "addArrowActivated", "redactActivated" or "addShapeActivated".
+std::string activateTool(const std::string& flag);
+// "window.NAME && window.NAME(arguments)": a page without the function ignores it. A text
+// argument is a JSON string literal (an empty one when the text is not UTF-8); numbers are
+// written in decimal.
+using CommandArgument = std::variant<std::string, std::int64_t>;
+std::string guardedCommand(const std::string& function, const std::vector<CommandArgument>& arguments);
 
 // The URL under which the page fetches a capture generation's image.
 std::string captureImageURL(const Uuid& generationID);

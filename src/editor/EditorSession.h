@@ -172,6 +172,7 @@ class EditorSession final : public EditorPageViewDelegate,
   const AuthoritativeOutputTracker& output() const { return output_; }
   const AutomaticRedaction& automaticRedaction() const { return redaction_; }
   const EditorPageEventRouter& pageEvents() const { return router_; }
+  EditorPageEventRouter& pageEvents() { return router_; }
   const EditorInputArtifacts& inputArtifacts() const { return inputArtifacts_; }
 
   bool shellReady() const { return shell_.shellReady(); }

@@ -4,7 +4,10 @@
 
 #include <gtk/gtk.h>
 
+#include "editor/AnnotationTools.h"
+#include "editor/BackgroundFiles.h"
 #include "editor/CloseFinalizer.h"
+#include "editor/DragExport.h"
 #include "editor/EditorExporter.h"
 #include "editor/EditorPreparation.h"
 #include "editor/EditorRenderSettings.h"
@@ -12,15 +15,19 @@
 #include "editor/EditorStyleRefresh.h"
 #include "editor/EditorTextProcessor.h"
 #include "editor/EditorWindowSizing.h"
+#include "editor/PresetSelection.h"
 #include "editor/SoundEffect.h"
 #include "foundation/Log.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/SettingsStore.h"
-#include "editor/BackgroundFiles.h"
-#include "editor/PresetSelection.h"
+#include "foundation/WorkerPool.h"
 #include "style/EditorPresetManager.h"
+#include "text/SmartWrapArtifacts.h"
 #include "ui/EditorCanvasView.h"
+#include "ui/GObjectPtr.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkFilePanels.h"
+#include "ui/inspector/BackgroundThumbnails.h"
 
 namespace pictova {
 
@@ -60,6 +67,10 @@ void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewContr
   presetSelection_ = std::make_unique<PresetSelection>(d_.settings, *presets_, *preparation_, *renderSettings_);
   backgroundFiles_ = std::make_unique<BackgroundFiles>(d_.settings);
   renderSettings_->backgroundFiles = backgroundFiles_.get();
+  annotationTools_ = std::make_unique<AnnotationTools>(AnnotationTools::Dependencies{
+      d_.settings, *renderSettings_, *webView_, *session_, [this] {
+        if (annotationDefaultsChanged_) annotationDefaultsChanged_();
+      }});
   sizing_ = std::make_unique<EditorWindowSizing>(static_cast<EditorCanvasHost&>(*this));
   zoom_ = std::make_unique<EditorZoom>(static_cast<EditorZoomHost&>(*this));
   textProcessor_ = std::make_unique<EditorTextProcessor>(
@@ -164,7 +175,68 @@ void ImageEditorViewController::refresh(bool reload) {
 void ImageEditorViewController::recomputeCurrentImage() {
   image_.insetBalanceValue = renderSettings_->insetBalanceValue;
   if (!image_.originalImage) return;
-  computeCurrentImage(image_, guard_.wrap([this] { loader_->initCurrentImage({}); }));
+  computeCurrentImage(image_, guard_.wrap([this] { loader_->initCurrentImage({}); }), smartWrapper());
+}
+
+void ImageEditorViewController::activateSmartWrapText() {
+  if (!image_.originalImage) {
+    PLOG_INFO("Smart wrap: the editor shows no image");
+    return;
+  }
+  image_.smartWrapTextEnabled = true;
+  image_.useYOffset = !image_.useYOffset;
+  computeCurrentImage(image_, guard_.wrap([this] { loader_->initCurrentImage({}); }), smartWrapper());
+}
+
+SmartWrapper ImageEditorViewController::smartWrapper() {
+  if (!d_.textProvider) return {};
+  return [this](EditorImageState&, const SmartWrapRequest& request, std::function<void()> done) {
+    // The wrapper reads the pixels of the decoded image it is given, which it keeps alive.
+    std::shared_ptr<const PixelBuffer> pixels(request.image, &request.image->pixels);
+    computeSmartWrappedImage(
+        d_.workers, d_.mainQueue, std::move(pixels), request.useYOffset, request.imageScale, request.borderColor,
+        d_.textProvider, guard_.wrap([this, scale = request.imageScale, done](SmartWrapOutcome outcome) {
+          if (!outcome.image) {
+            done();
+            return;
+          }
+          auto wrapped = std::make_shared<DecodedImage>();
+          wrapped->pixels = *outcome.image;
+          wrapped->pointWidth = outcome.pointWidth;
+          wrapped->pointHeight = outcome.pointHeight;
+          wrapped->scale = scale;
+          image_.currentImage = std::move(wrapped);
+          image_.activeEditorInputSnapshot.reset();
+          if (outcome.artifact) {
+            session_->adoptEditorInputArtifact(*outcome.artifact);
+            GCharPtr uri(g_filename_to_uri(outcome.artifact->c_str(), nullptr, nullptr));
+            if (uri) {
+              image_.activeEditorInputSnapshot =
+                  EditorInputSnapshot::smartWrapArtifact(uri.get(), outcome.image->width(), outcome.image->height());
+            }
+          }
+          done();
+        }));
+  };
+}
+
+void ImageEditorViewController::loadDesktopThumbnail(int pixels,
+                                                     std::function<void(std::shared_ptr<GdkPixbuf>)> done) {
+  std::string error;
+  const auto file = backgroundFiles_->desktopPictureFile(&error);
+  if (!file) {
+    PLOG_INFO("no desktop picture for the background button: {}", error);
+    return;
+  }
+  d_.workers.run([file = file->string(), pixels, deliver = guard_.onMainQueue(d_.mainQueue, std::move(done))] {
+    std::string failure;
+    GdkPixbuf* raw = loadThumbnailPixbuf(file, pixels, &failure);
+    if (!raw) {
+      PLOG_WARNING("the desktop picture {} could not be read: {}", file, failure);
+      return;
+    }
+    deliver(std::shared_ptr<GdkPixbuf>(raw, g_object_unref));
+  });
 }
 
 void ImageEditorViewController::backgroundChosen(const std::string& backgroundID) {
@@ -183,6 +255,32 @@ void ImageEditorViewController::customBackgroundChanged(bool newFile) {
 }
 
 void ImageEditorViewController::resendStyleForced() { styleRefresh_->resendStyleForced(); }
+
+void ImageEditorViewController::setShareButtonEnabled(bool enabled) {
+  if (shareEnabledChanged_) shareEnabledChanged_(enabled);
+}
+
+std::optional<std::filesystem::path> ImageEditorViewController::writeShareFile() {
+  EditorImage image = session_->readyOutputImage();
+  if (!image) {
+    d_.notifier.showBezel(EditorSession::kRenderingText, "processing");
+    return std::nullopt;
+  }
+  std::string name = fileName();
+  if (name.empty()) name = DragExport::defaultDragFileName();
+  std::string error;
+  auto file = DragExport::writeDragFile(*image, name, false, PrivateFolder::subfolder("share"), &error);
+  if (!file) PLOG_ERROR("unable to write the picture to share: {}", error);
+  return file;
+}
+
+void ImageEditorViewController::editorModeChanged(const std::string& mode) { annotationTools_->modeChanged(mode); }
+
+void ImageEditorViewController::refreshInspectorGroups() { annotationTools_->refresh(); }
+
+void ImageEditorViewController::annotationDefaultChanged(const std::string& event, const nlohmann::json& payload) {
+  annotationTools_->defaultChangedByPage(event, payload);
+}
 
 bool ImageEditorViewController::restorePendingDocumentStateIfNeeded(const Uuid& generationID) {
   return loader_->restorePendingDocumentStateIfNeeded(generationID);
@@ -204,6 +302,9 @@ std::optional<EditorRenderContextSnapshot> ImageEditorViewController::currentRen
 bool ImageEditorViewController::editorVisible() const { return window_ && presentedVisibly_; }
 
 void ImageEditorViewController::currentImageLoaded() {
+  // A new capture starts without a tool or a selection, with this window's working defaults.
+  annotationTools_->modeChanged(session_->pageEvents().currentEditorMode());
+  annotationTools_->refresh();
   // Each image gets its own export file name, and the window its title.
   exporter_->assignDefaultFileName();
   if (presentedVisibly_) eligibleForReopenHistory_ = true;

@@ -18,9 +18,11 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace pictova {
 
+class AnnotationTools;
 class BackgroundFiles;
 class CloseFinalizer;
 class Clipboard;
@@ -123,6 +125,13 @@ class ImageEditorViewController final : public EditorSessionHost,
   // The inset balance changed: the image shown is derived again from the capture and the page
   // shows it anew.
   void recomputeCurrentImage();
+  // Smart text wrapping: the words of the capture laid out again on a narrow canvas (each use
+  // flips whether they keep their vertical offsets within a line); the page shows the result.
+  void activateSmartWrapText();
+  // The desktop picture read small enough to cover a square of `pixels`, on a worker, for the
+  // desktop background button. `done` runs on the main thread while the editor lives; not at all
+  // when there is no desktop picture (logged).
+  void loadDesktopThumbnail(int pixels, std::function<void(std::shared_ptr<GdkPixbuf>)> done);
   // A background was chosen in the inspector (stored; the caller refreshes the page).
   void backgroundChosen(const std::string& backgroundID);
   // The custom colour, gradient or file changed; newFile when another file was chosen.
@@ -174,6 +183,15 @@ class ImageEditorViewController final : public EditorSessionHost,
   EditorRenderSettings& renderSettings() { return *renderSettings_; }
   PresetSelection& presetSelection() { return *presetSelection_; }
   BackgroundFiles& backgroundFiles() { return *backgroundFiles_; }
+  AnnotationTools& annotationTools() { return *annotationTools_; }
+  // The up-to-date picture written to a private file for sharing; none (and the bezel saying it
+  // is still being made) while the page has not settled.
+  std::optional<std::filesystem::path> writeShareFile();
+  void setShareEnabledHandler(std::function<void(bool)> handler) { shareEnabledChanged_ = std::move(handler); }
+  // A working annotation default changed: the preset pop-up follows.
+  void setAnnotationDefaultsChangedHandler(std::function<void()> handler) {
+    annotationDefaultsChanged_ = std::move(handler);
+  }
   EditorTextProcessor& textProcessor() { return *textProcessor_; }
   EditorCaptureLoader& loader() { return *loader_; }
   EditorCanvasView& canvasView() { return *canvas_; }
@@ -187,6 +205,10 @@ class ImageEditorViewController final : public EditorSessionHost,
   void fallbackToRawAfterRestorationFailure() override;
   void pageReinitialized() override;
   void setTipLabel(const std::string& text) override { tipLabel_ = text; }
+  void setShareButtonEnabled(bool enabled) override;
+  void editorModeChanged(const std::string& mode) override;
+  void refreshInspectorGroups() override;
+  void annotationDefaultChanged(const std::string& event, const nlohmann::json& payload) override;
 
   // CustomWKWebViewDelegate
   void copyImageAndClose() override { copyAndClose(); }
@@ -203,6 +225,7 @@ class ImageEditorViewController final : public EditorSessionHost,
   void runExport(void (EditorExporter::*command)());
   void userZoom(void (EditorZoom::*command)());
   void visibleAreaChanged();
+  SmartWrapper smartWrapper();
 
   // EditorWindowControl, for the exporter and the close finalizer
   bool hasWindow() const override;
@@ -263,6 +286,7 @@ class ImageEditorViewController final : public EditorSessionHost,
   std::unique_ptr<EditorPreparation> preparation_;
   std::unique_ptr<PresetSelection> presetSelection_;
   std::unique_ptr<BackgroundFiles> backgroundFiles_;
+  std::unique_ptr<AnnotationTools> annotationTools_;
   std::unique_ptr<EditorWindowSizing> sizing_;
   std::unique_ptr<EditorZoom> zoom_;
   std::unique_ptr<EditorStyleRefresh> styleRefresh_;
@@ -283,6 +307,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   std::string tipLabel_;
   std::string redactStatus_;
   std::function<void()> closeRequested_;
+  std::function<void()> annotationDefaultsChanged_;
+  std::function<void(bool)> shareEnabledChanged_;
   std::function<void(const std::string&)> zoomTitleChanged_;
   WeakGuard guard_;  // last: invalidated first
 };

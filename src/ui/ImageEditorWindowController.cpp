@@ -7,6 +7,9 @@
 
 #include "foundation/Log.h"
 #include "ui/GObjectPtr.h"
+#include "ui/EditorToolbar.h"
+#include "ui/ShareMenu.h"
+#include "ui/inspector/AnnotationInspector.h"
 #include "ui/inspector/EditorInspectorController.h"
 
 namespace pictova {
@@ -83,6 +86,10 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
   add("zoom-50", [](ImageEditorViewController& v) { v.zoom50(); });
   add("zoom-100", [](ImageEditorViewController& v) { v.resetZoom(); });
   add("zoom-200", [](ImageEditorViewController& v) { v.zoom200(); });
+  add("save-as", [](ImageEditorViewController& v) { v.saveAs(); });
+  add("copy-original", [](ImageEditorViewController& v) { v.copyOriginal(); });
+  add("save-original", [](ImageEditorViewController& v) { v.saveOriginal(); });
+  add("smart-wrap", [](ImageEditorViewController& v) { v.activateSmartWrapText(); });
   gtk_widget_insert_action_group(GTK_WIDGET(window_), "editor", G_ACTION_GROUP(actions.get()));
 
   headerBar_ = gtk_header_bar_new();
@@ -110,9 +117,30 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
   gtk_button_set_label(GTK_BUTTON(zoomButton_), viewController_->zoomTitle().c_str());
   gtk_widget_set_focus_on_click(zoomButton_, FALSE);
 
+  // The rest of the editor's commands, in its main menu.
+  GObjectPtr<GMenu> mainMenu(g_menu_new());
+  GObjectPtr<GMenu> exports(g_menu_new());
+  g_menu_append(exports.get(), "Save _As…", "editor.save-as");
+  g_menu_append(exports.get(), "Copy _Original", "editor.copy-original");
+  g_menu_append(exports.get(), "Save O_riginal…", "editor.save-original");
+  GObjectPtr<GMenu> text(g_menu_new());
+  g_menu_append(text.get(), "Smart _Wrap Text", "editor.smart-wrap");
+  g_menu_append_section(mainMenu.get(), nullptr, G_MENU_MODEL(exports.get()));
+  g_menu_append_section(mainMenu.get(), nullptr, G_MENU_MODEL(text.get()));
+  menuButton_ = gtk_menu_button_new();
+  gtk_button_set_image(GTK_BUTTON(menuButton_), gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+  gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton_), G_MENU_MODEL(mainMenu.get()));
+  gtk_widget_set_tooltip_text(menuButton_, "Main menu (F10)");
+  gtk_widget_set_focus_on_click(menuButton_, FALSE);
+
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), menuButton_);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), copyButton_);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), saveButton_);
   gtk_header_bar_pack_start(GTK_HEADER_BAR(headerBar_), zoomButton_);
+
+  // The annotation tools: their toggles and colour beside the zoom, the tips at the other end.
+  toolbar_ = std::make_unique<EditorToolbar>(viewController_->annotationTools(), window_);
+  gtk_header_bar_pack_start(GTK_HEADER_BAR(headerBar_), toolbar_->toolsWidget());
 
   // The inspector: a sidebar on the right, shown or hidden with the header bar's toggle (F9).
   inspector_ = std::make_unique<EditorInspectorController>(settings, *viewController_, GTK_WIDGET(window_));
@@ -129,6 +157,14 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inspectorToggle_), TRUE);
   g_object_bind_property(inspectorToggle_, "active", inspectorRevealer_, "reveal-child", G_BINDING_DEFAULT);
   gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), inspectorToggle_);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), toolbar_->tipsButton());
+  share_ = std::make_unique<ShareMenu>(window_, [view = std::weak_ptr<ImageEditorViewController>(viewController_)] {
+    auto editor = view.lock();
+    return editor ? editor->writeShareFile() : std::nullopt;
+  });
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(headerBar_), share_->widget());
+  annotationInspector_ = std::make_unique<AnnotationInspector>(viewController_->annotationTools());
+  inspector_->inspector().addAnnotationGroups(annotationInspector_->widget());
 
   GtkWidget* body = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_pack_start(GTK_BOX(body), viewController_->widget(), TRUE, TRUE, 0);
@@ -140,6 +176,7 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
   gtk_widget_show_all(body);
   gtk_widget_show(viewController_->widget());
   viewController_->attachWindow(window_, this);
+  viewController_->annotationTools().setView(this);
 
   const WindowReference self{alive_, this};
   viewController_->setZoomTitleHandler([self](const std::string& title) {
@@ -166,6 +203,12 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
         if (c->placedOffScreenFrom_) c->placedOffScreenFrom_ = std::make_pair(x, y);
         else gtk_window_move(c->window_, x, y);
       }});
+  viewController_->setShareEnabledHandler([self](bool enabled) {
+    if (auto* c = self.get(); c && c->share_) c->share_->setEnabled(enabled);
+  });
+  viewController_->setAnnotationDefaultsChangedHandler([self] {
+    if (auto* c = self.get(); c && c->inspector_) c->inspector_->annotationDefaultsChanged();
+  });
   viewController_->setCloseRequestHandler([self] {
     if (auto* c = self.get()) c->requestClose();
   });
@@ -377,6 +420,12 @@ void ImageEditorWindowController::closeEditor() {
   frozen_ = false;
   viewController_->windowClosed();
   // The inspector and its bindings go before the widgets they are bound to.
+  viewController_->annotationTools().setView(nullptr);
+  viewController_->setAnnotationDefaultsChangedHandler(nullptr);
+  viewController_->setShareEnabledHandler(nullptr);
+  share_.reset();
+  annotationInspector_.reset();
+  toolbar_.reset();
   inspector_.reset();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -386,7 +435,7 @@ void ImageEditorWindowController::closeEditor() {
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
     window_ = nullptr;
-    headerBar_ = copyButton_ = saveButton_ = zoomButton_ = inspectorToggle_ = inspectorRevealer_ = nullptr;
+    headerBar_ = copyButton_ = saveButton_ = zoomButton_ = menuButton_ = inspectorToggle_ = inspectorRevealer_ = nullptr;
   }
   auto closed = std::move(closedHandler_);
   closedHandler_ = nullptr;
@@ -395,6 +444,28 @@ void ImageEditorWindowController::closeEditor() {
 
 // Keys ---------------------------------------------------------------------------------------------
 
+void ImageEditorWindowController::showActiveTool(std::optional<AnnotationColorType> tool) {
+  if (toolbar_) toolbar_->showActiveTool(tool);
+}
+
+void ImageEditorWindowController::showToolbarColor(const std::string& color) {
+  if (toolbar_) toolbar_->showColor(color);
+}
+
+void ImageEditorWindowController::showAnnotationInspector(const AnnotationInspectorState& state) {
+  if (!annotationInspector_ || !inspector_) return;
+  annotationInspector_->show(state);
+  inspector_->inspector().showPictureControls(!state.group);
+}
+
+void ImageEditorWindowController::presentBetaMessage() {
+  if (toolbar_) toolbar_->presentBetaMessage();
+}
+
+void ImageEditorWindowController::showTips() {
+  if (toolbar_) toolbar_->showTips();
+}
+
 bool ImageEditorWindowController::handleKey(unsigned keyval, unsigned modifiers) {
   const unsigned mods = modifiers & gtk_accelerator_get_default_mod_mask();
   const unsigned key = gdk_keyval_to_lower(keyval);
@@ -402,6 +473,10 @@ bool ImageEditorWindowController::handleKey(unsigned keyval, unsigned modifiers)
   if (key == GDK_KEY_F9 && mods == 0 && inspectorToggle_) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(inspectorToggle_),
                                  !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(inspectorToggle_)));
+    return true;
+  }
+  if (key == GDK_KEY_F10 && mods == 0 && menuButton_) {
+    gtk_button_clicked(GTK_BUTTON(menuButton_));
     return true;
   }
   if (key == GDK_KEY_Escape && mods == 0) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/AnnotationTools.h"
 #include "editor/EditorCaptureLoader.h"
 #include "editor/EditorWindowControl.h"
 #include "foundation/OnceCallback.h"
@@ -22,10 +23,14 @@ namespace pictova {
 // and the copy workflow. A close request (Ctrl+W, Escape, the close button) goes through the
 // editor's close finalization; closeEditor() closes at once. It is the window half of what the
 // exports and the close ask of the editor (EditorWindowControl). Main thread only.
+class AnnotationInspector;
 class EditorInspectorController;
+class EditorToolbar;
+class ShareMenu;
 
 class ImageEditorWindowController : public std::enable_shared_from_this<ImageEditorWindowController>,
-                                    public EditorWindowControl {
+                                    public EditorWindowControl,
+                                    private AnnotationToolsView {
  public:
   using Dependencies = ImageEditorViewController::Dependencies;
   using LoadCompletion = OnceCallback<std::optional<EditorCaptureLoadError>>;
@@ -86,8 +91,12 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   GtkWidget* copyButton() const { return copyButton_; }
   GtkWidget* saveButton() const { return saveButton_; }
   GtkWidget* zoomButton() const { return zoomButton_; }
+  GtkWidget* menuButton() const { return menuButton_; }
   GtkWidget* inspectorToggle() const { return inspectorToggle_; }
   EditorInspectorController& inspector() { return *inspector_; }
+  EditorToolbar& toolbar() { return *toolbar_; }
+  ShareMenu& shareMenu() { return *share_; }
+  AnnotationInspector& annotationInspector() { return *annotationInspector_; }
 
   // The window's own keys; true when the key was one of them.
   bool handleKey(unsigned keyval, unsigned modifiers);
@@ -101,15 +110,26 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   void setInputEnabled(bool enabled);
   void hideOffScreen();
 
+  // AnnotationToolsView: the toolbar and the inspector's annotation groups.
+  void showActiveTool(std::optional<AnnotationColorType> tool) override;
+  void showToolbarColor(const std::string& color) override;
+  void showAnnotationInspector(const AnnotationInspectorState& state) override;
+  void presentBetaMessage() override;
+  void showTips() override;
+
   std::shared_ptr<ImageEditorViewController> viewController_;
   GtkWindow* window_ = nullptr;
   GtkWidget* headerBar_ = nullptr;
   GtkWidget* copyButton_ = nullptr;
   GtkWidget* saveButton_ = nullptr;
   GtkWidget* zoomButton_ = nullptr;
+  GtkWidget* menuButton_ = nullptr;
   GtkWidget* inspectorToggle_ = nullptr;
   GtkWidget* inspectorRevealer_ = nullptr;
   std::unique_ptr<EditorInspectorController> inspector_;
+  std::unique_ptr<EditorToolbar> toolbar_;
+  std::unique_ptr<ShareMenu> share_;
+  std::unique_ptr<AnnotationInspector> annotationInspector_;
   bool invisible_ = false;
   bool frozen_ = false;
   bool closed_ = false;

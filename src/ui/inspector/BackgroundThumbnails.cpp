@@ -75,20 +75,42 @@ void paintFile(cairo_t* cr, double size, const std::string& file) {
   if (!pixbuf) {
     PLOG_WARNING("background thumbnail {} could not be read: {}", file, error ? error->message : "unknown error");
     if (error) g_error_free(error);
+  }
+  paintPixbuf(cr, size, pixbuf.get());
+}
+
+void paintPixbuf(cairo_t* cr, double size, GdkPixbuf* pixbuf) {
+  if (!pixbuf) {
     cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
     cairo_paint(cr);
     return;
   }
-  const double w = gdk_pixbuf_get_width(pixbuf.get());
-  const double h = gdk_pixbuf_get_height(pixbuf.get());
+  const double w = gdk_pixbuf_get_width(pixbuf);
+  const double h = gdk_pixbuf_get_height(pixbuf);
   const double s = std::max(size / w, size / h);
   cairo_save(cr);
   cairo_translate(cr, (size - w * s) / 2, (size - h * s) / 2);
   cairo_scale(cr, s, s);
-  gdk_cairo_set_source_pixbuf(cr, pixbuf.get(), 0, 0);
+  gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   cairo_paint(cr);
   cairo_restore(cr);
+}
+
+GdkPixbuf* loadThumbnailPixbuf(const std::string& file, int pixels, std::string* error) {
+  int width = 0, height = 0;
+  if (!gdk_pixbuf_get_file_info(file.c_str(), &width, &height) || width <= 0 || height <= 0) {
+    *error = "not a picture gdk-pixbuf reads";
+    return nullptr;
+  }
+  // The shorter side becomes `pixels` long (never enlarged).
+  const double scale = std::min(1.0, double(pixels) / std::min(width, height));
+  GError* raw = nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_scale(
+      file.c_str(), std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))), FALSE, &raw);
+  GErrorPtr failure(raw);
+  if (!pixbuf) *error = failure ? failure->message : "unknown error";
+  return pixbuf;
 }
 
 void paintGradient(cairo_t* cr, double size, const std::vector<Rgb>& stops) {

@@ -8,6 +8,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkColorChooser GtkColorChooser;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace pictova {
 
@@ -29,6 +30,12 @@ GtkWidget* thumbnailImage(const std::function<void(cairo_t*, double)>& paint);
 void paintFile(cairo_t* cr, double size, const std::string& file);
 void paintGradient(cairo_t* cr, double size, const std::vector<Rgb>& stops);
 void paintCheckerboard(cairo_t* cr, double size);
+// A picture already made small (see loadThumbnailPixbuf), scaled to cover the square.
+void paintPixbuf(cairo_t* cr, double size, GdkPixbuf* pixbuf);
+
+// Reads a picture file at just the size that covers a square of `pixels`: on any thread (the
+// desktop picture can be large). None, with the reason in `error`, when it cannot be read.
+GdkPixbuf* loadThumbnailPixbuf(const std::string& file, int pixels, std::string* error);
 
 // A colour chooser's colour as "#rrggbb", and a colour string shown in one.
 std::string colorString(GtkColorChooser* chooser);

@@ -14,8 +14,10 @@
 #include "style/NamedArtwork.h"
 #include "style/PageStyle.h"
 #include "ui/GObjectPtr.h"
+#include "ui/GuardedSignal.h"
 #include "ui/inspector/BackgroundThumbnails.h"
 #include "ui/inspector/SliderBinding.h"
+#include "ui/inspector/WatermarkTemplateWindow.h"
 #include "ui/preferences/ToggleBinding.h"
 
 namespace pictova {
@@ -27,23 +29,6 @@ constexpr const char* kStyle =
     ".pv-inspector-section { font-weight: bold; margin-top: 6px; }\n"
     ".pv-choice { padding: 2px; border: 1.5px solid transparent; border-radius: 5px; }\n"
     ".pv-choice.pv-selected { border-color: rgb(35, 103, 251); }\n";
-
-// A signal handler that runs only while the inspector lives.
-struct Guarded {
-  std::weak_ptr<bool> alive;
-  std::function<void()> run;
-  static void call(gpointer data) {
-    auto* self = static_cast<Guarded*>(data);
-    auto locked = self->alive.lock();
-    if (locked && *locked) self->run();
-  }
-};
-
-void onSignal(gpointer instance, const char* signal, std::weak_ptr<bool> alive, std::function<void()> run) {
-  g_signal_connect_data(instance, signal, G_CALLBACK(+[](gpointer, gpointer data) { Guarded::call(data); }),
-                        new Guarded{std::move(alive), std::move(run)},
-                        [](gpointer data, GClosure*) { delete static_cast<Guarded*>(data); }, GConnectFlags(0));
-}
 
 // The inspector's own style classes, for every inspector of the program (popovers included, which
 // are not inside the sidebar); added to the screen once.
@@ -293,6 +278,8 @@ EditorInspector::EditorInspector(SettingsStore& store, Delegate& delegate) : sto
   gtk_style_context_add_class(gtk_widget_get_style_context(tip), "dim-label");
   gtk_widget_set_margin_top(tip, 12);
   gtk_box_pack_end(GTK_BOX(box), tip, FALSE, FALSE, 0);
+  stack_ = box;
+  tipLabel_ = tip;
 
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -304,8 +291,34 @@ EditorInspector::EditorInspector(SettingsStore& store, Delegate& delegate) : sto
   gtk_widget_show_all(root_);
 }
 
+void EditorInspector::addAnnotationGroups(GtkWidget* groups) {
+  // The picture's controls: every row below the presets but the tip.
+  std::unique_ptr<GList, decltype(&g_list_free)> children(gtk_container_get_children(GTK_CONTAINER(stack_)),
+                                                          g_list_free);
+  int index = 0;
+  for (GList* child = children.get(); child; child = child->next, ++index) {
+    auto* widget = static_cast<GtkWidget*>(child->data);
+    if (index >= 2 && widget != tipLabel_ && gtk_widget_get_visible(widget)) pictureControls_.push_back(widget);
+  }
+  gtk_box_pack_start(GTK_BOX(stack_), groups, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(stack_), groups, 2);
+  // The sidebar keeps the width the picture's controls need while a group shows instead, so
+  // the canvas beside it does not move when a tool starts.
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_width(root_, &minimum, &natural);
+  int requested = 0;
+  gtk_widget_get_size_request(root_, &requested, nullptr);
+  gtk_widget_set_size_request(root_, std::max(requested, minimum), -1);
+}
+
+void EditorInspector::showPictureControls(bool shown) {
+  for (GtkWidget* widget : pictureControls_) gtk_widget_set_visible(widget, shown);
+}
+
 EditorInspector::~EditorInspector() {
   *alive_ = false;
+  templateChoice_.reset();
+  templateWindow_.reset();
   picker_.reset();
   toggles_.clear();
   sliders_.clear();
@@ -582,9 +595,9 @@ void EditorInspector::showPresets(const std::vector<std::string>& titles, const 
   gtk_widget_set_visible(presetDelete_, deleteVisible);
 }
 
-void EditorInspector::setDesktopThumbnail(const std::string& imageFile) {
-  if (!desktopImage_) return;
-  GtkWidget* fresh = thumbnailImage([imageFile](cairo_t* cr, double size) { paintFile(cr, size, imageFile); });
+void EditorInspector::setDesktopThumbnail(GdkPixbuf* picture) {
+  if (!desktopImage_ || !picture) return;
+  GtkWidget* fresh = thumbnailImage([picture](cairo_t* cr, double size) { paintPixbuf(cr, size, picture); });
   for (auto& background : backgrounds_) {
     if (background->id == "desktop") gtk_button_set_image(GTK_BUTTON(background->button), fresh);
   }
@@ -639,29 +652,11 @@ void EditorInspector::addRatios(GtkWidget* box) {
   gtk_flow_box_insert(GTK_FLOW_BOX(line), custom, -1);
   ratios_.push_back(std::make_unique<RatioButton>(RatioButton{"", "custom", custom}));
 
-  // Sizes recommended for posts, one menu per network.
-  GtkWidget* templates = gtk_menu_button_new();
-  gtk_button_set_label(GTK_BUTTON(templates), "Social…");
+  // Sizes recommended for posts: a list by network, the chosen one highlighted.
+  GtkWidget* templates = gtk_button_new_with_label("Social…");
   gtk_widget_set_tooltip_text(templates, "Recommended picture sizes of social networks");
   gtk_style_context_add_class(gtk_widget_get_style_context(templates), "pv-choice");
-  GtkWidget* menu = gtk_menu_new();
-  for (const RatioPlatform& platform : ratioPlatforms()) {
-    GtkWidget* item = gtk_menu_item_new_with_label(platform.name.c_str());
-    GtkWidget* submenu = gtk_menu_new();
-    for (const RatioTemplate& choice : platform.templates) {
-      const std::string title =
-          choice.name + "  (" + std::to_string(choice.size.w) + ":" + std::to_string(choice.size.h) + ")";
-      GtkWidget* entry = gtk_menu_item_new_with_label(title.c_str());
-      RatioTemplate chosen = choice;
-      onSignal(entry, "activate", alive_,
-               [this, chosen] { delegate_.inspectorRatioChosen(chosen.ratioValue(), chosen, false); });
-      gtk_menu_shell_append(GTK_MENU_SHELL(submenu), entry);
-    }
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-  }
-  gtk_widget_show_all(menu);
-  gtk_menu_button_set_popup(GTK_MENU_BUTTON(templates), menu);
+  onSignal(templates, "clicked", alive_, [this, templates] { showRatioTemplates(templates); });
   gtk_flow_box_insert(GTK_FLOW_BOX(line), templates, -1);
   ratios_.push_back(std::make_unique<RatioButton>(RatioButton{"", "template", templates}));
   gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
@@ -676,7 +671,21 @@ void EditorInspector::addWatermark(GtkWidget* box) {
   gtk_widget_set_tooltip_text(watermarkEntry_,
                               "The line under the screenshot; {date:yyyy-MM-dd} and {time:HH:mm} print when it was taken");
   gtk_entry_set_placeholder_text(GTK_ENTRY(watermarkEntry_), "Watermark");
-  gtk_box_pack_start(GTK_BOX(box), watermarkEntry_, FALSE, FALSE, 0);
+  GtkWidget* templates = gtk_button_new_from_icon_name("view-list-symbolic", GTK_ICON_SIZE_BUTTON);
+  gtk_widget_set_tooltip_text(templates, "Saved watermark texts");
+  if (AtkObject* accessible = gtk_widget_get_accessible(templates)) atk_object_set_name(accessible, "Watermark templates");
+  onSignal(templates, "clicked", alive_, [this] { showWatermarkTemplates(); });
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(line), GTK_STYLE_CLASS_LINKED);
+  gtk_box_pack_start(GTK_BOX(line), watermarkEntry_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(line), templates, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
+  // A text chosen in the template window, from this editor or another, shows here.
+  templateChoice_ = WatermarkTemplateWindow::observeChoice([alive = std::weak_ptr<bool>(alive_), this] {
+    if (auto locked = alive.lock(); !locked || !*locked) return;
+    showWatermarkField(store_.readString("settings.watermark-text", ""));
+    delegate_.inspectorWatermarkChanged();
+  });
   showWatermarkField(store_.readString("settings.watermark-text", ""));
   watermarkHandler_ = g_signal_connect(watermarkEntry_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer data) {
                                          auto* self = static_cast<EditorInspector*>(data);
@@ -685,6 +694,55 @@ void EditorInspector::addWatermark(GtkWidget* box) {
                                          self->delegate_.inspectorWatermarkChanged();
                                        }),
                                        this);
+}
+
+void EditorInspector::showRatioTemplates(GtkWidget* anchor) {
+  if (ratioTemplatePopover_) gtk_widget_destroy(ratioTemplatePopover_);
+  ratioTemplatePopover_ = gtk_popover_new(anchor);
+  GtkWidget* rows = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(rows), 4);
+  gtk_grid_set_column_spacing(GTK_GRID(rows), 8);
+  gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
+  int row = 0;
+  auto buttons = std::make_shared<std::vector<GtkWidget*>>();
+  for (const RatioPlatform& platform : ratioPlatforms()) {
+    GtkWidget* heading = gtk_label_new(platform.name.c_str());
+    gtk_label_set_xalign(GTK_LABEL(heading), 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(heading), "pv-inspector-section");
+    gtk_grid_attach(GTK_GRID(rows), heading, 0, row++, 2, 1);
+    for (const RatioTemplate& choice : platform.templates) {
+      GtkWidget* name = gtk_label_new(choice.name.c_str());
+      gtk_label_set_xalign(GTK_LABEL(name), 1);
+      gtk_widget_set_hexpand(name, TRUE);
+      const std::string title = std::to_string(choice.size.w) + ":" + std::to_string(choice.size.h);
+      GtkWidget* button = gtk_button_new_with_label(title.c_str());
+      gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+      gtk_style_context_add_class(gtk_widget_get_style_context(button), "pv-choice");
+      highlight(button, shownRatioTemplate_ == choice);
+      buttons->push_back(button);
+      // The list stays open: the choice moves the highlight.
+      onSignal(button, "clicked", alive_, [this, choice, button, buttons] {
+        for (GtkWidget* other : *buttons) highlight(other, other == button);
+        delegate_.inspectorRatioChosen(choice.ratioValue(), choice, false);
+      });
+      gtk_grid_attach(GTK_GRID(rows), name, 0, row, 1, 1);
+      gtk_grid_attach(GTK_GRID(rows), button, 1, row++, 1, 1);
+    }
+  }
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), 360);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_container_add(GTK_CONTAINER(scroller), rows);
+  gtk_container_add(GTK_CONTAINER(ratioTemplatePopover_), scroller);
+  gtk_widget_show_all(scroller);
+  gtk_popover_popup(GTK_POPOVER(ratioTemplatePopover_));
+}
+
+void EditorInspector::showWatermarkTemplates() {
+  if (!templateWindow_) templateWindow_ = std::make_unique<WatermarkTemplateWindow>(store_);
+  GtkWidget* window = delegate_.inspectorWindow();
+  templateWindow_->show(window && GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
 }
 
 void EditorInspector::showWatermarkField(const std::string& text) {
@@ -733,6 +791,7 @@ void EditorInspector::showRenderState(const EditorRenderSettings& settings, cons
   }
   for (auto& b : backgrounds_) highlight(b->button, b->id == background || (!matched && b->id == "custom"));
 
+  shownRatioTemplate_ = settings.ratioTemplate;
   const std::string ratio = p.ratioValue;
   const bool fixed = ratio.empty() || ratio == "auto" || ratio == "4:3" || ratio == "3:2" || ratio == "16:9" || ratio == "1:1";
   for (auto& r : ratios_) {

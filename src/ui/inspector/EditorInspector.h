@@ -8,6 +8,7 @@
 #include "style/RatioTemplate.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace pictova {
 
@@ -16,6 +17,7 @@ class SliderBinding;
 class ToggleBinding;
 struct EditorImageState;
 class EditorRenderSettings;
+class WatermarkTemplateWindow;
 
 // The slider a change came from.
 enum class InspectorSlider { padding, inset, radius, shadow, tiltX, tiltY };
@@ -69,8 +71,21 @@ class EditorInspector {
   // the save and delete buttons show.
   void showPresets(const std::vector<std::string>& titles, const std::string& selected, bool saveVisible,
                    bool deleteVisible);
-  // The desktop button's picture, once the editor has found it (a 48-point square is made of it).
-  void setDesktopThumbnail(const std::string& imageFile);
+  // The desktop button's picture, once the editor has read it small enough (see
+  // loadThumbnailPixbuf).
+  void setDesktopThumbnail(GdkPixbuf* picture);
+
+  // The annotation tools' groups, placed under the presets; while one shows, the picture's own
+  // controls hide (showPictureControls(false)).
+  void addAnnotationGroups(GtkWidget* groups);
+  void showPictureControls(bool shown);
+
+  // The list of social networks' sizes, next to its button.
+  void showRatioTemplates(GtkWidget* anchor);
+  GtkWidget* ratioTemplatePopover() const { return ratioTemplatePopover_; }
+  // The window of saved watermark texts (made on first use).
+  void showWatermarkTemplates();
+  WatermarkTemplateWindow* watermarkTemplates() const { return templateWindow_.get(); }
 
   // For tests: the value button of a slider, and the numeric entry applied as the user does.
   GtkWidget* valueButton(InspectorSlider slider) const;
@@ -102,11 +117,16 @@ class EditorInspector {
   SettingsStore& store_;
   Delegate& delegate_;
   GtkWidget* root_ = nullptr;
+  GtkWidget* stack_ = nullptr;
+  GtkWidget* tipLabel_ = nullptr;
+  std::vector<GtkWidget*> pictureControls_;
   GtkWidget* insetStatusLabel_ = nullptr;
   GtkWidget* borderColorButton_ = nullptr;
   GtkWidget* watermarkEntry_ = nullptr;
   GtkWidget* customRatioEntry_ = nullptr;
   GtkWidget* customRatioPopover_ = nullptr;
+  GtkWidget* ratioTemplatePopover_ = nullptr;
+  std::optional<RatioTemplate> shownRatioTemplate_;
   GtkWidget* desktopImage_ = nullptr;
   GtkWidget* presetCombo_ = nullptr;
   GtkWidget* presetSave_ = nullptr;
@@ -121,6 +141,8 @@ class EditorInspector {
   std::vector<std::unique_ptr<RatioButton>> ratios_;
   std::vector<std::unique_ptr<ToggleBinding>> toggles_;
   std::unique_ptr<CustomBackgroundPicker> picker_;
+  std::unique_ptr<WatermarkTemplateWindow> templateWindow_;
+  std::shared_ptr<void> templateChoice_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

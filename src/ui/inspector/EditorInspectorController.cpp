@@ -6,14 +6,20 @@
 #include "foundation/SettingsStore.h"
 #include "image/EditorImageState.h"
 #include "ui/ImageEditorViewController.h"
+#include "ui/inspector/BackgroundThumbnails.h"
 
 namespace pictova {
 
 EditorInspectorController::EditorInspectorController(SettingsStore& store, ImageEditorViewController& editor,
                                                      GtkWidget* window)
-    : store_(store), editor_(editor), window_(window), inspector_(std::make_unique<EditorInspector>(store, *this)) {}
+    : store_(store), editor_(editor), window_(window), inspector_(std::make_unique<EditorInspector>(store, *this)) {
+  // The desktop button shows the desktop's own picture once it has been read.
+  editor_.loadDesktopThumbnail(kThumbnail * 2, [alive = std::weak_ptr<bool>(alive_), this](std::shared_ptr<GdkPixbuf> picture) {
+    if (auto locked = alive.lock(); locked && *locked) inspector_->setDesktopThumbnail(picture.get());
+  });
+}
 
-EditorInspectorController::~EditorInspectorController() = default;
+EditorInspectorController::~EditorInspectorController() { *alive_ = false; }
 
 void EditorInspectorController::showRenderState() {
   inspector_->showWatermarkField(editor_.renderSettings().watermarkFieldText);
@@ -24,6 +30,12 @@ void EditorInspectorController::showRenderState() {
 void EditorInspectorController::showPresets() {
   PresetSelection& presets = editor_.presetSelection();
   inspector_->showPresets(presets.titles(), presets.selectedTitle(), presets.saveVisible(), presets.deleteVisible());
+}
+
+void EditorInspectorController::annotationDefaultsChanged() {
+  const EditorImageState& image = editor_.imageState();
+  editor_.presetSelection().syncAfterChange(!image.insetEnabled, image.useWindowBorder);
+  showPresets();
 }
 
 void EditorInspectorController::changeTail(bool reload) {

@@ -21,6 +21,8 @@ class EditorInspectorController final : public EditorInspector::Delegate {
   EditorInspector& inspector() { return *inspector_; }
   // Shows what the editor reads now (after a new image or a preset).
   void showRenderState();
+  // A working annotation default changed (it is part of the look a preset keeps).
+  void annotationDefaultsChanged();
 
   // EditorInspector::Delegate
   void inspectorSliderChanged(InspectorSlider slider) override;
@@ -47,6 +49,7 @@ class EditorInspectorController final : public EditorInspector::Delegate {
   ImageEditorViewController& editor_;
   GtkWidget* window_;
   std::unique_ptr<EditorInspector> inspector_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace pictova

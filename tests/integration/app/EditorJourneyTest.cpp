@@ -14,6 +14,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sqlite3.h>
+
 #include "ProgramProcess.h"
 #include "RenderedText.h"
 #include "foundation/SettingsStore.h"
@@ -66,6 +68,51 @@ std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const Pi
   auto matchesAt = [&](int left, int top) {
     for (int y = marginY; y < inner.height() - marginY; ++y)
       for (int x = marginX; x < inner.width() - marginX; ++x) {
+        const std::uint8_t* a = outer.pixel(left + x, top + y);
+        const std::uint8_t* b = inner.pixel(x, y);
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+      }
+    return true;
+  };
+  for (int top = 0; top + inner.height() <= outer.height(); ++top)
+    for (int left = 0; left + inner.width() <= outer.width(); ++left)
+      if (matchesAt(left, top)) return std::make_pair(left, top);
+  return std::nullopt;
+}
+
+// The whole screen as it shows now.
+std::optional<PixelBuffer> screenPicture() { return decodeBytes(run("timeout 20 import -window root png:- 2>/dev/null")); }
+
+// Presses at a point of the screen, moves in steps and releases at another.
+void dragOnScreen(int x0, int y0, int x1, int y1) {
+  const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+  const std::string command = "xdotool mousemove " + at(x0, y0) + " mousedown 1 sleep 0.1 mousemove " +
+                              at(x0 + 3, y0 + 3) + " sleep 0.05 mousemove " + at((x0 + x1) / 2, (y0 + y1) / 2) +
+                              " sleep 0.05 mousemove " + at(x1, y1) + " sleep 0.1 mouseup 1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// How many pixels of the rectangle (in capture coordinates) show the capture unchanged, where
+// the capture sits at `at` in the picture.
+int unchangedPixels(const PixelBuffer& picture, std::pair<int, int> at, const PixelBuffer& capture, int left, int top,
+                    int right, int bottom) {
+  int same = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::uint8_t* a = picture.pixel(at.first + x, at.second + y);
+      const std::uint8_t* b = capture.pixel(x, y);
+      same += a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+  return same;
+}
+
+// Where `inner` appears inside `outer` across its whole width, its rows clear of the rounded
+// corners included: unlike findInside, a repeating pattern does not match shifted by a period.
+std::optional<std::pair<int, int>> findWhole(const PixelBuffer& outer, const PixelBuffer& inner) {
+  constexpr int kCorner = 24;
+  auto matchesAt = [&](int left, int top) {
+    for (int y = kCorner; y < inner.height() - kCorner; ++y)
+      for (int x = 0; x < inner.width(); ++x) {
         const std::uint8_t* a = outer.pixel(left + x, top + y);
         const std::uint8_t* b = inner.pixel(x, y);
         if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
@@ -283,6 +330,138 @@ TEST_F(EditorJourneyTest, TheInspectorsKeysShapeTheCopiedPicture) {
   SettingsStore stored(home.configHome() / "pictova" / "settings.json");
   EXPECT_EQ(stored.readDouble("settings.padding", -1), 0.0);
   EXPECT_EQ(stored.readString("settings.ratio", ""), "1:1");
+}
+
+TEST_F(EditorJourneyTest, AnArrowAndARedactionDrawnInTheEditorAreInTheCopiedPicture) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  Program program({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 200, 120), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  const auto raw = onlyRawCapture();
+  ASSERT_TRUE(raw);
+  keys(editor, "ctrl+c");
+  const auto before = waitForClipboardPNG();
+  ASSERT_TRUE(before) << readFile(logFile);
+  const auto inPicture = findWhole(*before, *raw);
+  ASSERT_TRUE(inPicture);
+
+  // Where the capture shows on the screen: inside the editor's window (the pattern window the
+  // capture came from is elsewhere on the screen too, under the editor or beside it).
+  const std::string info = run("xwininfo -id " + editor);
+  int x = 0, y = 0, width = 0, height = 0;
+  std::smatch m;
+  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))) x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)"))) y = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Width:\\s+(\\d+)"))) width = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Height:\\s+(\\d+)"))) height = std::stoi(m[1]);
+  std::optional<std::pair<int, int>> onScreen;
+  ASSERT_TRUE(waitFor([&] {
+    const auto screen = screenPicture();
+    if (!screen || width <= 0 || height <= 0) return false;
+    const int right = std::min(screen->width(), x + width), bottom = std::min(screen->height(), y + height);
+    auto window = PixelBuffer::create(right - std::max(x, 0), bottom - std::max(y, 0));
+    if (!window) return false;
+    for (int row = 0; row < window->height(); ++row)
+      for (int column = 0; column < window->width(); ++column)
+        std::copy_n(screen->pixel(std::max(x, 0) + column, std::max(y, 0) + row), 4, window->pixel(column, row));
+    onScreen = findWhole(*window, *raw);
+    return onScreen.has_value();
+  }, 20)) << "the capture is not to be seen in the editor at 100%";
+  const int left = std::max(x, 0) + onScreen->first, top = std::max(y, 0) + onScreen->second;
+
+  // The page's keys: 2 the arrow, 3 the redaction; each drawn with the pointer.
+  keys(editor, "2");
+  dragOnScreen(left + 20, top + 100, left + 110, top + 20);
+  keys(editor, "3");
+  dragOnScreen(left + 130, top + 30, left + 190, top + 110);
+  emptyClipboard();
+  keys(editor, "ctrl+c");
+  const auto after = waitForClipboardPNG();
+  ASSERT_TRUE(after) << readFile(logFile);
+  ASSERT_EQ(after->width(), before->width());
+  ASSERT_EQ(after->height(), before->height());
+  // The redaction hides what was under it, the arrow covers its middle, and the rest is as taken.
+  EXPECT_LT(unchangedPixels(*after, *inPicture, *raw, 135, 40, 185, 100), 50 * 60 / 10);
+  EXPECT_LT(unchangedPixels(*after, *inPicture, *raw, 62, 57, 68, 63), 36 / 2);
+  EXPECT_EQ(unchangedPixels(*after, *inPicture, *raw, 140, 0, 175, 20), 35 * 20);
+  EXPECT_EQ(unchangedPixels(*after, *inPicture, *raw, 0, 30, 10, 90), 10 * 60);
+  quit(program);
+}
+
+// A picture of one colour, written as PNG.
+void writeSolidPNG(const std::filesystem::path& file, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto pixels = PixelBuffer::create(64, 48);
+  ASSERT_TRUE(pixels);
+  for (int y = 0; y < pixels->height(); ++y)
+    for (int x = 0; x < pixels->width(); ++x) {
+      std::uint8_t* p = pixels->pixel(x, y);
+      p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    }
+  const auto png = encodeInterlacedPNG(*pixels);
+  ASSERT_TRUE(png);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                              static_cast<std::streamsize>(png->size()));
+}
+
+TEST_F(EditorJourneyTest, TheDesktopPictureIsTheBackgroundBehindTheCapture) {
+  // GNOME's setting names the picture, or a folder of rotating pictures whose newest is named
+  // by the desktop-picture database. The settings live in a keyfile of the test's own.
+  struct Case {
+    const char* name;
+    bool rotating;
+  };
+  for (const Case c : {Case{"GNOME setting", false}, Case{"rotating folder and its database", true}}) {
+    SCOPED_TRACE(c.name);
+    const auto folder = home.home() / "wallpapers";
+    std::filesystem::create_directories(folder);
+    writeSolidPNG(folder / "old.png", 200, 30, 30);
+    writeSolidPNG(folder / "new.png", 31, 78, 153);
+    const auto database = home.home() / ".local" / "share" / "Dock" / "desktoppicture.db";
+    std::filesystem::create_directories(database.parent_path());
+    std::filesystem::remove(database);
+    if (c.rotating) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db,
+                             "CREATE TABLE data(value); INSERT INTO data(rowid, value) VALUES (4, 'old.png');"
+                             "INSERT INTO data(rowid, value) VALUES (9, 'new.png');",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const auto keyfile = home.configHome() / "glib-2.0" / "settings" / "keyfile";
+    std::filesystem::create_directories(keyfile.parent_path());
+    const std::string uri = "file://" + (c.rotating ? folder : folder / "new.png").string();
+    std::ofstream(keyfile) << "[org/gnome/desktop/background]\npicture-uri='" << uri << "'\npicture-uri-dark='" << uri
+                           << "'\n";
+    {
+      SettingsStore settings(home.configHome() / "pictova" / "settings.json");
+      settings.set("settings.background-id", std::string("desktop"));
+      settings.flush();
+    }
+
+    PatternWindow pattern(100, 100, 400, 300);
+    ASSERT_TRUE(pattern.ready());
+    Program program({"edit"}, {{"GSETTINGS_BACKEND", "keyfile"}});
+    ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+    std::string editor;
+    ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+    emptyClipboard();
+    keys(editor, "ctrl+c");
+    const auto copied = waitForClipboardPNG();
+    ASSERT_TRUE(copied) << readFile(logFile);
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{copied->width() - 4, copied->height() - 4}}) {
+      const std::uint8_t* p = copied->pixel(x, y);
+      EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({31, 78, 153})) << "at " << x << "," << y;
+    }
+    const auto raw = onlyRawCapture();
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(findInside(*copied, *raw)) << "the capture is in front of the picture";
+    quit(program);
+    std::filesystem::remove_all(archiveFolder);
+  }
 }
 
 TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowingAnEditor) {

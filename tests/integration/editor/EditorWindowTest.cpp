@@ -4,10 +4,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +23,11 @@
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
+#include "image/ImageDecoder.h"
 #include "image/ImageEncoders.h"
 #include "image/PngDecoder.h"
 #include "image/PreparedCaptureImage.h"
+#include "BusPeers.h"
 #include "RenderedText.h"
 #include "style/ImageSize.h"
 #include "support/TestEnvironment.h"
@@ -32,6 +37,11 @@
 #include "ui/EditorCanvasView.h"
 #include "ui/SystemClipboard.h"
 #include "ui/EditorResources.h"
+#include "ui/EditorToolbar.h"
+#include "ui/GObjectPtr.h"
+#include "ui/ShareMenu.h"
+#include "ui/inspector/AnnotationInspector.h"
+#include "ui/inspector/WatermarkTemplateWindow.h"
 #include "ui/ImageEditorWindowController.h"
 #include "ui/inspector/EditorInspectorController.h"
 
@@ -710,6 +720,201 @@ TEST_F(EditorWindowTest, TheInspectorsControlsShapeThePicture) {
   EXPECT_EQ(store_->readDouble("settings.tilt-x", 0), 15.0);
   store_->setMany({{"settings.padding", 100.0}, {"settings.shadow", 25.0}, {"settings.ratio", std::string("auto")},
                    {"settings.background-id", std::string("rain")}});
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+// A press at one point of the screen, a few steps of movement and a release at another.
+bool dragOnScreen(std::pair<int, int> from, std::pair<int, int> to) {
+  const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+  const int midX = (from.first + to.first) / 2;
+  const int midY = (from.second + to.second) / 2;
+  const std::string command = "xdotool mousemove " + at(from.first, from.second) + " mousedown 1 sleep 0.1 mousemove " +
+                              at(from.first + 4, from.second + 3) + " sleep 0.05 mousemove " + at(midX, midY) +
+                              " sleep 0.05 mousemove " + at(to.first, to.second) + " sleep 0.1 mouseup 1";
+  gint status = -1;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) && status == 0;
+}
+
+TEST_F(EditorWindowTest, TheToolbarsToolsDrawIntoTheCopiedPicture) {
+  store_->set("settings.auto-redact", false);
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  controller_->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(controller_->window())); }));
+  runMainLoopFor(0.5);
+  EditorToolbar& toolbar = controller_->toolbar();
+  AnnotationInspector& groups = controller_->annotationInspector();
+  auto mode = [&] { return view.session().pageEvents().currentEditorMode(); };
+  auto active = [&](AnnotationColorType tool) {
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toolbar.toolButton(tool))) == TRUE;
+  };
+
+  // The first tool asks for the notice; once confirmed, the tips show and tools start.
+  gtk_button_clicked(GTK_BUTTON(toolbar.toolButton(AnnotationColorType::Arrow)));
+  ASSERT_TRUE(toolbar.betaDialog());
+  EXPECT_FALSE(active(AnnotationColorType::Arrow));
+  gtk_dialog_response(GTK_DIALOG(toolbar.betaDialog()), GTK_RESPONSE_ACCEPT);
+  EXPECT_TRUE(store_->readBool("user-annotation-beta-enabled", false));
+  ASSERT_TRUE(toolbar.tipsPopover());
+  EXPECT_TRUE(gtk_widget_get_visible(toolbar.tipsPopover()));
+  gtk_popover_popdown(GTK_POPOVER(toolbar.tipsPopover()));
+
+  const Layout place = layout(view);
+  auto evaluate = [&](const std::string& script) {
+    std::optional<ScriptResult> result;
+    view.webView().evaluateJavaScript(script, [&](ScriptResult r) { result = std::move(r); });
+    EXPECT_TRUE(runMainLoopUntil([&] { return result.has_value(); }));
+    return result && !result->failed() ? result->value : nlohmann::json();
+  };
+  // Where the capture shows in the web view, in its own pixels, and how far the view is zoomed.
+  const auto shown = evaluate(
+      "(function() { const r = document.querySelector('.image img').getBoundingClientRect();"
+      " return {x: r.left, y: r.top}; })()");
+  ASSERT_TRUE(shown.is_object()) << shown.dump();
+  const double zoom = view.zoomLevel();
+  auto screenPoint = [&](int x, int y) {
+    return onScreen(view.webView().widget(), static_cast<int>((shown["x"].get<double>() + x) * zoom),
+                    static_cast<int>((shown["y"].get<double>() + y) * zoom));
+  };
+  auto annotations = [&] { return evaluate("window.PictovaEditor.exportDocumentState()")["state"]["annotations"]; };
+
+  gtk_button_clicked(GTK_BUTTON(toolbar.toolButton(AnnotationColorType::Arrow)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return mode() == "add-arrow"; }));
+  EXPECT_TRUE(active(AnnotationColorType::Arrow));
+  EXPECT_TRUE(gtk_widget_get_visible(groups.group(AnnotationColorType::Arrow)));
+  gtk_button_clicked(GTK_BUTTON(groups.arrowWeights()[2]));
+  EXPECT_EQ(store_->readString("settings.annotation.arrow-weight", ""), "large");
+  ASSERT_TRUE(dragOnScreen(screenPoint(30, 200), screenPoint(170, 60)));
+  // The pointer's events reach the page while the loop runs; the arrow made on release is
+  // selected, and the inspector shows its weight.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto& selection = view.session().pageEvents().selection();
+    return selection && selection->type == "arrow";
+  }));
+  EXPECT_EQ(view.session().pageEvents().selection()->arrowWeight, "large");
+
+  gtk_button_clicked(GTK_BUTTON(toolbar.toolButton(AnnotationColorType::Redact)));
+  ASSERT_TRUE(runMainLoopUntil([&] { return mode() == "redact"; }));
+  EXPECT_FALSE(active(AnnotationColorType::Arrow));
+  EXPECT_TRUE(gtk_widget_get_visible(groups.group(AnnotationColorType::Redact)));
+  EXPECT_FALSE(gtk_widget_get_visible(groups.redactColorRow())) << "pixelated redactions have no colour";
+  gtk_button_clicked(GTK_BUTTON(groups.redactModes()[1]));
+  EXPECT_EQ(store_->readString("settings.annotation.redact-mode", ""), "solid");
+  EXPECT_TRUE(gtk_widget_get_visible(groups.redactColorRow()));
+  ASSERT_TRUE(dragOnScreen(screenPoint(220, 30), screenPoint(380, 120)));
+
+  // Both are in the page's document.
+  nlohmann::json drawn;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (drawn = annotations()).size() == 2; })) << drawn.dump();
+  std::set<std::string> types;
+  for (const auto& a : drawn) types.insert(a.value("type", ""));
+  EXPECT_EQ(types, (std::set<std::string>{"arrow", "redact"})) << drawn.dump();
+
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "", 0);
+  view.copyImage();
+  EditorImage copied;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (copied = clipboardPicture()) != nullptr; }, 20.0)) << "nothing copied";
+  ASSERT_EQ(copied->width(), static_cast<int>(place.size.bgWidth));
+  auto capturePixelShown = [&](int x, int y) {
+    const std::uint8_t* p = copied->pixel(place.imageLeft + x, place.imageTop + y);
+    const std::uint32_t expected = patternPixel(x, y);
+    return p[0] == ((expected >> 16) & 0xff) && p[1] == ((expected >> 8) & 0xff) && p[2] == (expected & 0xff);
+  };
+  // The redaction box hides every pixel under it behind one colour.
+  const std::uint8_t* first = copied->pixel(place.imageLeft + 230, place.imageTop + 40);
+  int hidden = 0, total = 0;
+  for (int y = 40; y < 110; ++y) {
+    for (int x = 230; x < 370; ++x, ++total) {
+      const std::uint8_t* p = copied->pixel(place.imageLeft + x, place.imageTop + y);
+      if (p[0] == first[0] && p[1] == first[1] && p[2] == first[2] && !capturePixelShown(x, y)) ++hidden;
+    }
+  }
+  EXPECT_EQ(hidden, total);
+  // The arrow covers its middle; the capture shows away from both.
+  int covered = 0;
+  for (int y = 125; y < 135; ++y)
+    for (int x = 95; x < 105; ++x) covered += capturePixelShown(x, y) ? 0 : 1;
+  EXPECT_GT(covered, 50) << "the arrow's shaft crosses the middle of its drag";
+  EXPECT_TRUE(capturePixelShown(10, 10));
+  EXPECT_TRUE(capturePixelShown(390, 230));
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(EditorWindowTest, AWatermarkTemplateChosenShowsInEveryOpenEditor) {
+  store_->set("settings.watermark-templates", std::vector<std::string>{"By Ann {date:yyyy}"});
+  store_->set("settings.show-watermark", true);
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto other = create();
+  ASSERT_TRUE(waitForShell(*other));
+  EditorInspector& inspector = controller_->inspector().inspector();
+  inspector.showWatermarkTemplates();
+  WatermarkTemplateWindow* templates = inspector.watermarkTemplates();
+  ASSERT_TRUE(templates);
+  EXPECT_TRUE(gtk_widget_get_visible(templates->window()));
+  templates->selectRow(std::nullopt);
+  EXPECT_FALSE(gtk_widget_get_sensitive(templates->selectButton()));
+  templates->choose();
+  EXPECT_TRUE(gtk_widget_get_visible(templates->window())) << "nothing selected: nothing chosen";
+
+  // A new row is edited at once; its text is saved when the edit ends.
+  templates->add();
+  GtkWidget* field = nullptr;
+  ASSERT_TRUE(runMainLoopUntil([&] { return (field = templates->rowField(1)) && gtk_widget_has_focus(field); }));
+  gtk_entry_set_text(GTK_ENTRY(field), "Second");
+  g_signal_emit_by_name(field, "activate");
+  EXPECT_EQ(store_->readStringArray("settings.watermark-templates", {}),
+            (std::vector<std::string>{"By Ann {date:yyyy}", "Second"}));
+
+  templates->selectRow(0);
+  EXPECT_TRUE(gtk_widget_get_sensitive(templates->selectButton()));
+  templates->choose();
+  EXPECT_FALSE(gtk_widget_get_visible(templates->window()));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(inspector.watermarkEntry())), "By Ann {date:yyyy}");
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(other->inspector().inspector().watermarkEntry())), "By Ann {date:yyyy}")
+      << "every open editor shows the chosen text";
+  const std::string shown = controller_->viewController().renderSettings().shownWatermark();
+  EXPECT_EQ(shown.rfind("By Ann 20", 0), 0u) << shown;
+}
+
+}  // namespace
+}  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(EditorWindowTest, TheShareMenuHandsTheFileManagerAPrivateFileOfThePicture) {
+  FakeFileManager files;
+  ASSERT_TRUE(files.waitUntilOwned());
+  ASSERT_FALSE(loadCapture(*controller_));
+  controller_->present();
+  auto& view = controller_->viewController();
+  ShareMenu& share = controller_->shareMenu();
+  ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_sensitive(share.widget()); }))
+      << "the share button waits for an up-to-date picture";
+
+  share.showInFiles();
+  ASSERT_TRUE(runMainLoopUntil([&] { return files.shownItems().size() == 1; }));
+  GCharPtr path(g_filename_from_uri(files.shownItems()[0].c_str(), nullptr, nullptr));
+  ASSERT_TRUE(path);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.get(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "a screenshot can hold secrets";
+  const auto decoded = decodeImageFile(path.get());
+  ASSERT_TRUE(decoded) << decoded.message;
+  const EditorImage shown = snapshot(view);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(decoded.image->pixels == *shown) << "the file is the picture as the editor shows it";
+  EXPECT_EQ(ShareMenu::emailCommand(path.get()), (std::vector<std::string>{"xdg-email", "--attach", path.get()}));
 }
 
 }  // namespace

@@ -119,11 +119,11 @@ FakeFileManager::FakeFileManager()
 
 void FakeFileManager::call(const std::string&, const std::string& method, GVariant* parameters,
                            GDBusMethodInvocation* invocation) {
-  if (method == "ShowFolders") {
+  if (method == "ShowFolders" || method == "ShowItems") {
     GVariantIter* uris = nullptr;
     const gchar* uri = nullptr;
     g_variant_get(parameters, "(as&s)", &uris, nullptr);
-    while (g_variant_iter_next(uris, "&s", &uri)) shown_.push_back(uri);
+    while (g_variant_iter_next(uris, "&s", &uri)) (method == "ShowItems" ? shownItems_ : shown_).push_back(uri);
     g_variant_iter_free(uris);
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);

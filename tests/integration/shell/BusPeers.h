@@ -60,11 +60,13 @@ class FakeStatusNotifierWatcher final : public BusPeer {
   std::vector<Registration> registrations_;
 };
 
-// A file manager's org.freedesktop.FileManager1: remembers the folders it was asked to show.
+// A file manager's org.freedesktop.FileManager1: remembers the folders and the files it was
+// asked to show.
 class FakeFileManager final : public BusPeer {
  public:
   FakeFileManager();
   const std::vector<std::string>& shownFolders() const { return shown_; }
+  const std::vector<std::string>& shownItems() const { return shownItems_; }
 
  private:
   void call(const std::string& sender, const std::string& method, GVariant* parameters,
@@ -72,6 +74,7 @@ class FakeFileManager final : public BusPeer {
   GVariant* property(const std::string&) override { return nullptr; }
 
   std::vector<std::string> shown_;
+  std::vector<std::string> shownItems_;
 };
 
 // A desktop's notification server (org.freedesktop.Notifications): remembers what it was asked
