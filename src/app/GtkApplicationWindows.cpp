@@ -18,6 +18,13 @@ GtkApplicationWindows::GtkApplicationWindows() = default;
 GtkApplicationWindows::~GtkApplicationWindows() = default;
 
 int GtkApplicationWindows::hideVisibleWindows() {
+  // A modal popover (a hint bubble, an open menu) holds the pointer for the program; a hidden
+  // window would keep that grab, and the capture overlay would get no clicks at all.
+  for (int i = 0; i < 8; ++i) {
+    GtkWidget* grab = gtk_grab_get_current();
+    if (!grab || !GTK_IS_POPOVER(grab)) break;
+    gtk_widget_hide(grab);
+  }
   GList* toplevels = gtk_window_list_toplevels();
   int count = 0;
   for (GList* item = toplevels; item; item = item->next) {
@@ -30,6 +37,9 @@ int GtkApplicationWindows::hideVisibleWindows() {
     ++count;
   }
   g_list_free(toplevels);
+  // The screen is copied right after this, over another connection: the X server must have
+  // taken the windows away by then.
+  if (count > 0) gdk_display_sync(gdk_display_get_default());
   if (count > 0) PLOG_DEBUG("{} window(s) hidden for the capture", count);
   return count;
 }

@@ -70,5 +70,22 @@ TEST_F(ApplicationWindowsTest, AWindowClosedWhileHiddenIsLeftOut) {
   EXPECT_TRUE(gtk_widget_get_visible(kept));
 }
 
+TEST_F(ApplicationWindowsTest, AnOpenHintBubbleLetsGoOfThePointerSoTheOverlayGetsTheClicks) {
+  GtkWidget* preferences = window(GTK_WINDOW_TOPLEVEL, 1.0, true);
+  GtkWidget* anchor = gtk_button_new_with_label("Shortcut");
+  gtk_container_add(GTK_CONTAINER(preferences), anchor);
+  gtk_widget_show(anchor);
+  GtkWidget* bubble = gtk_popover_new(anchor);
+  gtk_popover_set_modal(GTK_POPOVER(bubble), TRUE);
+  gtk_container_add(GTK_CONTAINER(bubble), gtk_label_new("Welcome"));
+  gtk_widget_show_all(bubble);
+  ASSERT_TRUE(testing::runMainLoopUntil([&] { return gtk_grab_get_current() != nullptr; }));
+
+  GtkApplicationWindows windows;
+  EXPECT_EQ(windows.hideVisibleWindows(), 1);
+  EXPECT_EQ(gtk_grab_get_current(), nullptr) << "a grab kept by a hidden window takes every click of the program";
+  windows.restoreHiddenWindows();
+}
+
 }  // namespace
 }  // namespace pictova
