@@ -919,3 +919,36 @@ TEST_F(EditorWindowTest, TheShareMenuHandsTheFileManagerAPrivateFileOfThePicture
 
 }  // namespace
 }  // namespace pictova::testing
+
+namespace pictova::testing {
+namespace {
+
+TEST_F(EditorWindowTest, SmartWrapLaysTheWordsOutOnANarrowCanvasThatThePageShows) {
+  const auto rendered = renderText({{"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda"}, 24, false, 1200});
+  const auto png = encodeInterlacedPNG(rendered.bitmap);
+  ASSERT_TRUE(png);
+  capture_ = home_.home() / "line.png";
+  std::ofstream(capture_, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  ASSERT_FALSE(loadCapture(*controller_));
+  auto& view = controller_->viewController();
+  const int before = view.webView().canvasWidth();
+  EXPECT_GT(before, 900) << "the one long line";
+
+  view.activateSmartWrapText();
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.imageState().currentImage->pixels.width() == 600; }, 60.0));
+  EXPECT_TRUE(view.imageState().smartWrapTextEnabled);
+  EXPECT_FALSE(view.imageState().useYOffset) << "the first use lays the words out without their offsets";
+  EXPECT_GT(view.imageState().currentImage->pixels.height(), 2 * 24) << "one line no longer fits";
+  ASSERT_TRUE(view.imageState().activeEditorInputSnapshot);
+  EXPECT_EQ(view.imageState().activeEditorInputSnapshot->kind, EditorInputSnapshot::Kind::smartWrapArtifact);
+  // The page shows the wrapped picture: the canvas is the narrow image's, framed as before.
+  const auto& wrapped = *view.imageState().currentImage;
+  const int expected = static_cast<int>(view.renderSettings().imageSize(wrapped.pointWidth, wrapped.pointHeight).bgWidth);
+  EXPECT_TRUE(runMainLoopUntil([&] { return view.webView().canvasWidth() == expected; }));
+  const EditorImage shown = snapshot(view);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width(), expected);
+}
+
+}  // namespace
+}  // namespace pictova::testing
