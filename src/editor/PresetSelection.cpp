@@ -77,10 +77,11 @@ void PresetSelection::syncAfterChange(bool insetOff, bool windowBorderRadius) {
   saveVisible_ = false;
 }
 
-bool PresetSelection::save(const std::string& name) {
+bool PresetSelection::save(const std::string& name, bool insetOff) {
   if (selected_ != kNewPreset || name.empty()) return false;
   EditorPreset current = settings_.currentPreset();
   current.name = name;
+  if (insetOff) current.inset = 0;
   presets_.add(current);
   select(name);
   saveVisible_ = false;

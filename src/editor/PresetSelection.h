@@ -37,8 +37,9 @@ class PresetSelection {
   // stored inset while the inset is off, and its radius while a window shot fixes it).
   void syncAfterChange(bool insetOff, bool windowBorderRadius);
   // Saves the current look under a name (only while "New Preset..." is selected); false when
-  // nothing was saved.
-  bool save(const std::string& name);
+  // nothing was saved. With the inset switched off the look has no inset, and the preset keeps
+  // none: applying it later would otherwise switch an inset on that the look did not show.
+  bool save(const std::string& name, bool insetOff = false);
   // Deletes the selected stored preset (the user confirmed) and applies the built-in one; false
   // when nothing was deleted.
   bool deleteSelected(bool* balanceChanged);

@@ -227,8 +227,12 @@ EditorInspector::EditorInspector(SettingsStore& store, Delegate& delegate) : sto
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_style_context_add_class(gtk_widget_get_style_context(box), "pv-inspector");
 
-  gtk_box_pack_start(GTK_BOX(box), section("Preset"), FALSE, FALSE, 0);
+  // Alt+E reaches the presets: the pop-up, then Tab to its save and delete buttons.
+  GtkWidget* presetTitle = section("Pr_eset");
+  gtk_label_set_use_underline(GTK_LABEL(presetTitle), TRUE);
+  gtk_box_pack_start(GTK_BOX(box), presetTitle, FALSE, FALSE, 0);
   addPresets(box);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(presetTitle), presetCombo_);
   gtk_box_pack_start(GTK_BOX(box), section("Background"), FALSE, FALSE, 0);
   addBackgrounds(box);
   gtk_box_pack_start(GTK_BOX(box), section("Ratio"), FALSE, FALSE, 0);

@@ -72,7 +72,7 @@ void EditorInspectorController::inspectorPresetChosen(const std::string& title) 
 }
 
 void EditorInspectorController::inspectorPresetSaved(const std::string& name) {
-  editor_.presetSelection().save(name);
+  editor_.presetSelection().save(name, !editor_.imageState().insetEnabled);
   showPresets();
 }
 

@@ -19,6 +19,7 @@
 #include "ProgramProcess.h"
 #include "RenderedText.h"
 #include "foundation/SettingsStore.h"
+#include "style/EditorPresetManager.h"
 #include "image/ImageDecoder.h"
 #include "image/ImageEncoders.h"
 #include "image/PixelBuffer.h"
@@ -61,10 +62,9 @@ std::optional<PixelBuffer> clipboardPNG() {
   return decodeBytes(run("timeout 10 xclip -selection clipboard -t image/png -o 2>/dev/null"));
 }
 
-// Where `inner` appears unchanged inside `outer` (its middle, away from the rounded corners the
-// frame cuts off); none when it does not.
-std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner) {
-  const int marginX = inner.width() / 5, marginY = inner.height() / 5;
+// Where `inner` appears unchanged inside `outer`, compared without `marginX` columns and
+// `marginY` rows at its edges; none when it does not.
+std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner, int marginX, int marginY) {
   auto matchesAt = [&](int left, int top) {
     for (int y = marginY; y < inner.height() - marginY; ++y)
       for (int x = marginX; x < inner.width() - marginX; ++x) {
@@ -78,6 +78,34 @@ std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const Pi
     for (int left = 0; left + inner.width() <= outer.width(); ++left)
       if (matchesAt(left, top)) return std::make_pair(left, top);
   return std::nullopt;
+}
+
+// A window's place on the screen, as xwininfo tells it.
+struct WindowFrame {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+WindowFrame windowFrame(const std::string& id) {
+  const std::string info = run("xwininfo -id " + id);
+  WindowFrame frame;
+  std::smatch m;
+  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))) frame.x = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)"))) frame.y = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Width:\\s+(\\d+)"))) frame.width = std::stoi(m[1]);
+  if (std::regex_search(info, m, std::regex("Height:\\s+(\\d+)"))) frame.height = std::stoi(m[1]);
+  frame.viewable = info.find("Map State: IsViewable") != std::string::npos;
+  return frame;
+}
+
+// Its middle, away from the rounded corners the frame cuts off.
+std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner) {
+  return findInside(outer, inner, inner.width() / 5, inner.height() / 5);
+}
+
+// Across its whole width, the rows clear of the rounded corners: unlike its middle alone, a
+// repeating pattern does not match shifted by a period.
+std::optional<std::pair<int, int>> findWhole(const PixelBuffer& outer, const PixelBuffer& inner) {
+  return findInside(outer, inner, 0, 24);
 }
 
 // The whole screen as it shows now.
@@ -104,25 +132,6 @@ int unchangedPixels(const PixelBuffer& picture, std::pair<int, int> at, const Pi
       same += a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
     }
   return same;
-}
-
-// Where `inner` appears inside `outer` across its whole width, its rows clear of the rounded
-// corners included: unlike findInside, a repeating pattern does not match shifted by a period.
-std::optional<std::pair<int, int>> findWhole(const PixelBuffer& outer, const PixelBuffer& inner) {
-  constexpr int kCorner = 24;
-  auto matchesAt = [&](int left, int top) {
-    for (int y = kCorner; y < inner.height() - kCorner; ++y)
-      for (int x = 0; x < inner.width(); ++x) {
-        const std::uint8_t* a = outer.pixel(left + x, top + y);
-        const std::uint8_t* b = inner.pixel(x, y);
-        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-      }
-    return true;
-  };
-  for (int top = 0; top + inner.height() <= outer.height(); ++top)
-    for (int left = 0; left + inner.width() <= outer.width(); ++left)
-      if (matchesAt(left, top)) return std::make_pair(left, top);
-  return std::nullopt;
 }
 
 class EditorJourneyTest : public ::testing::Test {
@@ -166,15 +175,9 @@ class EditorJourneyTest : public ::testing::Test {
     int screenWidth = 0, screenHeight = 0;
     std::sscanf(screen.c_str(), "%d %d", &screenWidth, &screenHeight);
     for (std::string id; ids >> id;) {
-      const std::string info = run("xwininfo -id " + id);
-      int x = 0, y = 0, width = 0, height = 0;
-      std::smatch m;
-      if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))) x = std::stoi(m[1]);
-      if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)"))) y = std::stoi(m[1]);
-      if (std::regex_search(info, m, std::regex("Width:\\s+(\\d+)"))) width = std::stoi(m[1]);
-      if (std::regex_search(info, m, std::regex("Height:\\s+(\\d+)"))) height = std::stoi(m[1]);
-      if (info.find("Map State: IsViewable") == std::string::npos) continue;
-      if (x + width <= 0 || y + height <= 0 || x >= screenWidth || y >= screenHeight) continue;
+      const WindowFrame f = windowFrame(id);
+      if (!f.viewable) continue;
+      if (f.x + f.width <= 0 || f.y + f.height <= 0 || f.x >= screenWidth || f.y >= screenHeight) continue;
       shown.push_back(id);
     }
     return shown;
@@ -349,13 +352,8 @@ TEST_F(EditorJourneyTest, AnArrowAndARedactionDrawnInTheEditorAreInTheCopiedPict
 
   // Where the capture shows on the screen: inside the editor's window (the pattern window the
   // capture came from is elsewhere on the screen too, under the editor or beside it).
-  const std::string info = run("xwininfo -id " + editor);
-  int x = 0, y = 0, width = 0, height = 0;
-  std::smatch m;
-  if (std::regex_search(info, m, std::regex("Absolute upper-left X:\\s+(-?\\d+)"))) x = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex("Absolute upper-left Y:\\s+(-?\\d+)"))) y = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex("Width:\\s+(\\d+)"))) width = std::stoi(m[1]);
-  if (std::regex_search(info, m, std::regex("Height:\\s+(\\d+)"))) height = std::stoi(m[1]);
+  const WindowFrame frame = windowFrame(editor);
+  const int x = frame.x, y = frame.y, width = frame.width, height = frame.height;
   std::optional<std::pair<int, int>> onScreen;
   ASSERT_TRUE(waitFor([&] {
     const auto screen = screenPicture();
@@ -462,6 +460,56 @@ TEST_F(EditorJourneyTest, TheDesktopPictureIsTheBackgroundBehindTheCapture) {
     quit(program);
     std::filesystem::remove_all(archiveFolder);
   }
+}
+
+TEST_F(EditorJourneyTest, APresetSavedInOneEditorGivesTheSameCopyAfterARestart) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  std::optional<PixelBuffer> saved;
+  {
+    Program program({"edit"});
+    ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+    std::string editor;
+    ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+    // A new preset (the pop-up's last entry, so that the stored one keeps its look), no padding,
+    // the square ratio; then Tab from the pop-up to its save button, a name and Enter.
+    keys(editor, "alt+e End");
+    keys(editor, "alt+p Home alt+1");
+    keys(editor, "alt+e Tab space");
+    ASSERT_EQ(std::system("sleep 0.5; xdotool type Tight; xdotool key Return"), 0);
+    keys(editor, "ctrl+c");
+    saved = waitForClipboardPNG();
+    ASSERT_TRUE(saved) << readFile(logFile);
+    EXPECT_EQ(saved->width(), saved->height());
+    quit(program);
+  }
+  {
+    SettingsStore settings(home.configHome() / "pictova" / "settings.json");
+    const auto presets = EditorPresetManager(settings).load();
+    ASSERT_EQ(presets.size(), 2u);
+    ASSERT_TRUE(std::any_of(presets.begin(), presets.end(), [](const EditorPreset& p) { return p.name == "Tight"; }));
+  }
+  emptyClipboard();
+  std::filesystem::remove_all(archiveFolder);
+  Program program({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  // The stored presets come first in the pop-up, in the order they were saved: the first is the
+  // look the program started with, the next the one saved.
+  keys(editor, "alt+e Home");
+  keys(editor, "ctrl+c");
+  const auto other = waitForClipboardPNG();
+  ASSERT_TRUE(other) << readFile(logFile);
+  EXPECT_NE(other->width(), saved->width());
+  emptyClipboard();
+  keys(editor, "alt+e Down");
+  keys(editor, "ctrl+c");
+  const auto again = waitForClipboardPNG();
+  ASSERT_TRUE(again) << readFile(logFile);
+  EXPECT_TRUE(*again == *saved) << again->width() << "x" << again->height() << " against " << saved->width() << "x"
+                                << saved->height();
+  quit(program);
 }
 
 TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowingAnEditor) {

@@ -69,6 +69,13 @@ TEST_F(PresetSelectionTest, AnEditOnTheBuiltInPresetIsSavedAsANewPresetWhichThen
   EXPECT_EQ(presets.find("Slides")->inset, 20);
   const auto titles = selection.titles();
   EXPECT_EQ(titles, (std::vector<std::string>{"Your Preset", "Slides", "", "Default Preset", "New Preset..."}));
+
+  // A look saved while the inset is off has no inset, so applying it does not switch one on.
+  selection.choose(PresetSelection::kNewPreset, &balanceChanged);
+  ASSERT_TRUE(selection.save("Plain", true));
+  EXPECT_EQ(presets.find("Plain")->inset, 0);
+  ASSERT_TRUE(selection.choose("Plain", &balanceChanged));
+  EXPECT_FALSE(image.insetEnabled);
 }
 
 TEST_F(PresetSelectionTest, DeletingAppliesTheBuiltInPresetAndAGoneNameCannotBeChosen) {
