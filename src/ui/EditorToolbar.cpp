@@ -43,8 +43,8 @@ void setAccessibleName(GtkWidget* widget, const char* name) {
 
 EditorToolbar::EditorToolbar(AnnotationTools& tools, GtkWindow* window) : tools_(tools), window_(window) {
   addIconsOnce();
-  tools_box_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)));
-  gtk_style_context_add_class(gtk_widget_get_style_context(tools_box_), GTK_STYLE_CLASS_LINKED);
+  toolsBox_ = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)));
+  gtk_style_context_add_class(gtk_widget_get_style_context(toolsBox_), GTK_STYLE_CLASS_LINKED);
   for (const auto& button : kToolButtons) {
     GtkWidget* toggle = gtk_toggle_button_new();
     gtk_button_set_image(GTK_BUTTON(toggle), gtk_image_new_from_icon_name(button.icon, GTK_ICON_SIZE_BUTTON));
@@ -55,7 +55,7 @@ EditorToolbar::EditorToolbar(AnnotationTools& tools, GtkWindow* window) : tools_
     onSignal(toggle, "toggled", alive_, [this, tool] {
       if (!applying_) toolClicked(tool);
     });
-    gtk_box_pack_start(GTK_BOX(tools_box_), toggle, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(toolsBox_), toggle, FALSE, FALSE, 0);
     toggles_[static_cast<std::size_t>(tool)] = toggle;
   }
   colorButton_ = gtk_color_button_new();
@@ -66,7 +66,7 @@ EditorToolbar::EditorToolbar(AnnotationTools& tools, GtkWindow* window) : tools_
   gtk_widget_set_focus_on_click(colorButton_, FALSE);
   onSignal(colorButton_, "color-set", alive_,
            [this] { tools_.colorChosen(colorString(GTK_COLOR_CHOOSER(colorButton_))); });
-  gtk_box_pack_start(GTK_BOX(tools_box_), colorButton_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(toolsBox_), colorButton_, FALSE, FALSE, 0);
 
   tipsButton_ = GTK_WIDGET(g_object_ref_sink(gtk_button_new_from_icon_name("help-about-symbolic", GTK_ICON_SIZE_BUTTON)));
   gtk_widget_set_tooltip_text(tipsButton_, "Tips");
@@ -81,8 +81,8 @@ EditorToolbar::~EditorToolbar() {
   if (tipsPopover_) gtk_widget_destroy(tipsPopover_);
   gtk_widget_destroy(tipsButton_);
   g_object_unref(tipsButton_);
-  gtk_widget_destroy(tools_box_);
-  g_object_unref(tools_box_);
+  gtk_widget_destroy(toolsBox_);
+  g_object_unref(toolsBox_);
 }
 
 void EditorToolbar::toolClicked(AnnotationColorType tool) {

@@ -26,7 +26,7 @@ class EditorToolbar {
   EditorToolbar& operator=(const EditorToolbar&) = delete;
 
   // The toggles and the colour well, linked; the tips button.
-  GtkWidget* toolsWidget() const { return tools_box_; }
+  GtkWidget* toolsWidget() const { return toolsBox_; }
   GtkWidget* tipsButton() const { return tipsButton_; }
 
   void showActiveTool(std::optional<AnnotationColorType> tool);
@@ -52,7 +52,7 @@ class EditorToolbar {
 
   AnnotationTools& tools_;
   GtkWindow* window_;
-  GtkWidget* tools_box_ = nullptr;
+  GtkWidget* toolsBox_ = nullptr;
   std::array<GtkWidget*, 4> toggles_{};
   GtkWidget* colorButton_ = nullptr;
   GtkWidget* tipsButton_ = nullptr;
