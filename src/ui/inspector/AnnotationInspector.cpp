@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "foundation/Log.h"
 #include "ui/GuardedSignal.h"
 #include "ui/inspector/BackgroundThumbnails.h"
+#include "ui/inspector/NumericEntryPopover.h"
 
 namespace pictova {
 
@@ -76,7 +76,7 @@ AnnotationInspector::AnnotationInspector(AnnotationTools& tools) : tools_(tools)
 
 AnnotationInspector::~AnnotationInspector() {
   *alive_ = false;
-  if (sizePopover_) gtk_widget_destroy(sizePopover_);
+  sizeEntry_.reset();
   gtk_widget_destroy(root_);
   g_object_unref(root_);
 }
@@ -153,43 +153,20 @@ void AnnotationInspector::show(const AnnotationInspectorState& state) {
 }
 
 void AnnotationInspector::showTextSizeEntry() {
-  if (!sizePopover_) {
-    sizePopover_ = gtk_popover_new(sizeButton_);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    gtk_container_set_border_width(GTK_CONTAINER(box), 10);
-    GtkWidget* hint = gtk_label_new("Enter from 8 to 256");
-    gtk_label_set_xalign(GTK_LABEL(hint), 0);
-    sizeEntry_ = gtk_entry_new();
-    gtk_entry_set_input_purpose(GTK_ENTRY(sizeEntry_), GTK_INPUT_PURPOSE_DIGITS);
-    gtk_entry_set_width_chars(GTK_ENTRY(sizeEntry_), 8);
-    GtkWidget* apply = gtk_button_new_with_mnemonic("_Apply");
-    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_pack_start(GTK_BOX(line), sizeEntry_, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(line), apply, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), hint, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(sizePopover_), box);
-    gtk_widget_show_all(box);
-    auto applyEntry = [this] {
-      applyTextSizeEntry(gtk_entry_get_text(GTK_ENTRY(sizeEntry_)));
-      gtk_popover_popdown(GTK_POPOVER(sizePopover_));
-    };
-    onSignal(apply, "clicked", alive_, applyEntry);
-    onSignal(sizeEntry_, "activate", alive_, applyEntry);
+  if (!sizeEntry_) {
+    sizeEntry_ = std::make_unique<NumericEntryPopover>(sizeButton_, "Enter from 8 to 256",
+                                                       [this](const std::string& text) { applyTextSizeEntry(text); });
   }
-  gtk_entry_set_text(GTK_ENTRY(sizeEntry_), std::to_string(shownTextSize_).c_str());
-  gtk_popover_popup(GTK_POPOVER(sizePopover_));
-  gtk_widget_grab_focus(sizeEntry_);
+  sizeEntry_->popup(std::to_string(shownTextSize_));
 }
 
 void AnnotationInspector::applyTextSizeEntry(const std::string& text) {
-  // A whole number, with an optional sign; anything else changes nothing.
-  static const std::regex integer(R"(\s*[+-]?[0-9]{1,9}\s*)");
-  if (!std::regex_match(text, integer)) {
+  const std::optional<int> size = NumericEntryPopover::wholeNumber(text);
+  if (!size) {
     PLOG_INFO("text size entry is not a whole number: ignored");
     return;
   }
-  tools_.textSizeRequested(std::stoll(text));
+  tools_.textSizeRequested(*size);
 }
 
 }  // namespace pictova

@@ -11,6 +11,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace pictova {
 
+class NumericEntryPopover;
+
 // The inspector's groups for the annotation tools, one per type, of which at most one shows: the
 // text colour and size, the redaction style and colour, the arrow colour, style and weight, the
 // shape colour. Each control's change goes to the annotation tools. Main thread only.
@@ -48,8 +50,7 @@ class AnnotationInspector {
   std::array<GtkWidget*, 4> wells_{};
   GtkWidget* sizeButton_ = nullptr;
   GtkWidget* sizeSlider_ = nullptr;
-  GtkWidget* sizePopover_ = nullptr;
-  GtkWidget* sizeEntry_ = nullptr;
+  std::unique_ptr<NumericEntryPopover> sizeEntry_;
   GtkWidget* redactColorRow_ = nullptr;
   std::vector<GtkWidget*> redactModes_;
   std::vector<GtkWidget*> arrowStyles_;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <regex>
 
 #include "editor/EditorRenderSettings.h"
 #include "foundation/Log.h"
@@ -16,6 +15,9 @@
 #include "ui/GObjectPtr.h"
 #include "ui/GuardedSignal.h"
 #include "ui/inspector/BackgroundThumbnails.h"
+#include "ui/inspector/ChoiceStyle.h"
+#include "ui/inspector/NumericEntryPopover.h"
+#include "ui/inspector/RatioChooser.h"
 #include "ui/inspector/SliderBinding.h"
 #include "ui/inspector/WatermarkTemplateWindow.h"
 #include "ui/preferences/ToggleBinding.h"
@@ -60,18 +62,11 @@ struct EditorInspector::SliderRow {
   InspectorSlider slider;
   std::unique_ptr<SliderBinding> binding;
   GtkWidget* valueButton = nullptr;
-  GtkWidget* popover = nullptr;
-  GtkWidget* entry = nullptr;
+  std::unique_ptr<NumericEntryPopover> entry;  // made on first use
 };
 
 struct EditorInspector::BackgroundButton {
   std::string id;  // "custom" stands for every identifier without a button of its own
-  GtkWidget* button = nullptr;
-};
-
-struct EditorInspector::RatioButton {
-  std::string ratio;     // "auto", "4:3", ... ; empty for the custom and template buttons
-  std::string platform;  // the template menu's platform; "custom" for the typed ratio
   GtkWidget* button = nullptr;
 };
 
@@ -236,7 +231,11 @@ EditorInspector::EditorInspector(SettingsStore& store, Delegate& delegate) : sto
   gtk_box_pack_start(GTK_BOX(box), section("Background"), FALSE, FALSE, 0);
   addBackgrounds(box);
   gtk_box_pack_start(GTK_BOX(box), section("Ratio"), FALSE, FALSE, 0);
-  addRatios(box);
+  ratios_ = std::make_unique<RatioChooser>(
+      store_, [this](const std::string& ratio, std::optional<RatioTemplate> ratioTemplate, bool typed) {
+        delegate_.inspectorRatioChosen(ratio, std::move(ratioTemplate), typed);
+      });
+  gtk_box_pack_start(GTK_BOX(box), ratios_->widget(), FALSE, FALSE, 0);
 
   gtk_box_pack_start(GTK_BOX(box), section("Frame"), FALSE, FALSE, 0);
   addSlider(box, InspectorSlider::padding, "_Padding", "settings.padding", 100, 400, "Space around the screenshot");
@@ -324,6 +323,7 @@ EditorInspector::~EditorInspector() {
   templateChoice_.reset();
   templateWindow_.reset();
   picker_.reset();
+  ratios_.reset();
   toggles_.clear();
   sliders_.clear();
   if (root_) {
@@ -369,49 +369,25 @@ void EditorInspector::addSlider(GtkWidget* box, InspectorSlider slider, const ch
 }
 
 void EditorInspector::showNumericEntry(SliderRow& row) {
-  if (!row.popover) {
-    row.popover = gtk_popover_new(row.valueButton);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    gtk_container_set_border_width(GTK_CONTAINER(box), 10);
-    const std::string hint = "Enter from 0 to " + std::to_string(row.binding->maximum());
-    GtkWidget* label = gtk_label_new(hint.c_str());
-    gtk_label_set_xalign(GTK_LABEL(label), 0);
-    row.entry = gtk_entry_new();
-    gtk_entry_set_input_purpose(GTK_ENTRY(row.entry), GTK_INPUT_PURPOSE_DIGITS);
-    gtk_entry_set_activates_default(GTK_ENTRY(row.entry), TRUE);
-    gtk_entry_set_width_chars(GTK_ENTRY(row.entry), 8);
-    GtkWidget* apply = gtk_button_new_with_mnemonic("_Apply");
-    gtk_widget_set_can_default(apply, TRUE);
-    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_pack_start(GTK_BOX(line), row.entry, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(line), apply, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(row.popover), box);
-    gtk_widget_show_all(box);
-    SliderRow* raw = &row;
-    auto applyEntry = [this, raw] {
-      applyNumericEntry(raw->slider, gtk_entry_get_text(GTK_ENTRY(raw->entry)));
-      gtk_popover_popdown(GTK_POPOVER(raw->popover));
-    };
-    onSignal(apply, "clicked", alive_, applyEntry);
-    onSignal(row.entry, "activate", alive_, applyEntry);
+  if (!row.entry) {
+    const InspectorSlider slider = row.slider;
+    row.entry = std::make_unique<NumericEntryPopover>(
+        row.valueButton, "Enter from 0 to " + std::to_string(row.binding->maximum()),
+        [this, slider](const std::string& text) { applyNumericEntry(slider, text); });
   }
-  gtk_entry_set_text(GTK_ENTRY(row.entry), std::to_string(row.binding->value()).c_str());
-  gtk_popover_popup(GTK_POPOVER(row.popover));
-  gtk_widget_grab_focus(row.entry);
+  row.entry->popup(std::to_string(row.binding->value()));
 }
 
 void EditorInspector::applyNumericEntry(InspectorSlider slider, const std::string& text) {
   SliderRow* target = row(slider);
   if (!target) return;
-  // A whole number, with an optional sign; anything else leaves the slider as it is.
-  static const std::regex integer(R"(\s*[+-]?[0-9]{1,9}\s*)");
-  if (!std::regex_match(text, integer)) {
+  // Anything but a whole number leaves the slider as it is.
+  const std::optional<int> number = NumericEntryPopover::wholeNumber(text);
+  if (!number) {
     PLOG_INFO("numeric entry for {} is not a whole number: ignored", sliderName(slider));
     return;
   }
-  target->binding->setByUser(std::max(0, std::stoi(text)));
+  target->binding->setByUser(std::max(0, *number));
 }
 
 int EditorInspector::sliderValue(InspectorSlider slider) const {
@@ -424,16 +400,11 @@ GtkWidget* EditorInspector::valueButton(InspectorSlider slider) const {
   return target ? target->valueButton : nullptr;
 }
 
+GtkWidget* EditorInspector::ratioButton(const std::string& ratio) const { return ratios_->button(ratio); }
+
 GtkWidget* EditorInspector::backgroundButton(const std::string& backgroundID) const {
   for (const auto& b : backgrounds_) {
     if (b->id == backgroundID) return b->button;
-  }
-  return nullptr;
-}
-
-GtkWidget* EditorInspector::ratioButton(const std::string& ratio) const {
-  for (const auto& r : ratios_) {
-    if (!r->ratio.empty() && r->ratio == ratio) return r->button;
   }
   return nullptr;
 }
@@ -608,64 +579,6 @@ void EditorInspector::setDesktopThumbnail(GdkPixbuf* picture) {
   desktopImage_ = fresh;
 }
 
-void EditorInspector::addRatios(GtkWidget* box) {
-  GtkWidget* line = gtk_flow_box_new();
-  gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(line), GTK_SELECTION_NONE);
-  gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(line), 4);
-  gtk_flow_box_set_min_children_per_line(GTK_FLOW_BOX(line), 4);
-  gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(line), TRUE);
-  // Each with a mnemonic: Alt+A, Alt+4, Alt+3, Alt+6 and Alt+1.
-  const std::pair<const char*, const char*> fixed[] = {
-      {"auto", "_Auto"}, {"4:3", "_4:3"}, {"3:2", "_3:2"}, {"16:9", "1_6:9"}, {"1:1", "1:_1"}};
-  for (const auto& [ratio, title] : fixed) {
-    const std::string value = ratio;
-    GtkWidget* button = gtk_button_new_with_mnemonic(title);
-    gtk_style_context_add_class(gtk_widget_get_style_context(button), "pv-choice");
-    gtk_widget_set_tooltip_text(button, value == "auto" ? "The screenshot's own shape" : ratio);
-    onSignal(button, "clicked", alive_, [this, value] { delegate_.inspectorRatioChosen(value, std::nullopt, false); });
-    gtk_flow_box_insert(GTK_FLOW_BOX(line), button, -1);
-    ratios_.push_back(std::make_unique<RatioButton>(RatioButton{value, "", button}));
-  }
-
-  // The typed ratio: a popover with the stored value.
-  GtkWidget* custom = gtk_button_new_with_label("Custom…");
-  gtk_style_context_add_class(gtk_widget_get_style_context(custom), "pv-choice");
-  gtk_widget_set_tooltip_text(custom, "A ratio such as 5:4, or an exact size such as 1200x800");
-  customRatioPopover_ = gtk_popover_new(custom);
-  GtkWidget* popoverBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_container_set_border_width(GTK_CONTAINER(popoverBox), 10);
-  customRatioEntry_ = gtk_entry_new();
-  gtk_entry_set_width_chars(GTK_ENTRY(customRatioEntry_), 12);
-  GtkWidget* apply = gtk_button_new_with_mnemonic("_Apply");
-  gtk_box_pack_start(GTK_BOX(popoverBox), customRatioEntry_, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(popoverBox), apply, FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(customRatioPopover_), popoverBox);
-  gtk_widget_show_all(popoverBox);
-  onSignal(custom, "clicked", alive_, [this] {
-    gtk_entry_set_text(GTK_ENTRY(customRatioEntry_), store_.readString("settings.ratio", "auto").c_str());
-    gtk_popover_popup(GTK_POPOVER(customRatioPopover_));
-    gtk_widget_grab_focus(customRatioEntry_);
-  });
-  auto applyRatio = [this] {
-    const std::string typed = gtk_entry_get_text(GTK_ENTRY(customRatioEntry_));
-    gtk_popover_popdown(GTK_POPOVER(customRatioPopover_));
-    delegate_.inspectorRatioChosen(typed, std::nullopt, true);
-  };
-  onSignal(apply, "clicked", alive_, applyRatio);
-  onSignal(customRatioEntry_, "activate", alive_, applyRatio);
-  gtk_flow_box_insert(GTK_FLOW_BOX(line), custom, -1);
-  ratios_.push_back(std::make_unique<RatioButton>(RatioButton{"", "custom", custom}));
-
-  // Sizes recommended for posts: a list by network, the chosen one highlighted.
-  GtkWidget* templates = gtk_button_new_with_label("Social…");
-  gtk_widget_set_tooltip_text(templates, "Recommended picture sizes of social networks");
-  gtk_style_context_add_class(gtk_widget_get_style_context(templates), "pv-choice");
-  onSignal(templates, "clicked", alive_, [this, templates] { showRatioTemplates(templates); });
-  gtk_flow_box_insert(GTK_FLOW_BOX(line), templates, -1);
-  ratios_.push_back(std::make_unique<RatioButton>(RatioButton{"", "template", templates}));
-  gtk_box_pack_start(GTK_BOX(box), line, FALSE, FALSE, 0);
-}
-
 void EditorInspector::addWatermark(GtkWidget* box) {
   GtkWidget* show = gtk_check_button_new_with_mnemonic("Show _watermark");
   toggles_.push_back(std::make_unique<ToggleBinding>(show, store_, "settings.show-watermark", true,
@@ -700,49 +613,6 @@ void EditorInspector::addWatermark(GtkWidget* box) {
                                        this);
 }
 
-void EditorInspector::showRatioTemplates(GtkWidget* anchor) {
-  if (ratioTemplatePopover_) gtk_widget_destroy(ratioTemplatePopover_);
-  ratioTemplatePopover_ = gtk_popover_new(anchor);
-  GtkWidget* rows = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(rows), 4);
-  gtk_grid_set_column_spacing(GTK_GRID(rows), 8);
-  gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
-  int row = 0;
-  auto buttons = std::make_shared<std::vector<GtkWidget*>>();
-  for (const RatioPlatform& platform : ratioPlatforms()) {
-    GtkWidget* heading = gtk_label_new(platform.name.c_str());
-    gtk_label_set_xalign(GTK_LABEL(heading), 0);
-    gtk_style_context_add_class(gtk_widget_get_style_context(heading), "pv-inspector-section");
-    gtk_grid_attach(GTK_GRID(rows), heading, 0, row++, 2, 1);
-    for (const RatioTemplate& choice : platform.templates) {
-      GtkWidget* name = gtk_label_new(choice.name.c_str());
-      gtk_label_set_xalign(GTK_LABEL(name), 1);
-      gtk_widget_set_hexpand(name, TRUE);
-      const std::string title = std::to_string(choice.size.w) + ":" + std::to_string(choice.size.h);
-      GtkWidget* button = gtk_button_new_with_label(title.c_str());
-      gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-      gtk_style_context_add_class(gtk_widget_get_style_context(button), "pv-choice");
-      highlight(button, shownRatioTemplate_ == choice);
-      buttons->push_back(button);
-      // The list stays open: the choice moves the highlight.
-      onSignal(button, "clicked", alive_, [this, choice, button, buttons] {
-        for (GtkWidget* other : *buttons) highlight(other, other == button);
-        delegate_.inspectorRatioChosen(choice.ratioValue(), choice, false);
-      });
-      gtk_grid_attach(GTK_GRID(rows), name, 0, row, 1, 1);
-      gtk_grid_attach(GTK_GRID(rows), button, 1, row++, 1, 1);
-    }
-  }
-  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), 360);
-  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
-  gtk_container_add(GTK_CONTAINER(scroller), rows);
-  gtk_container_add(GTK_CONTAINER(ratioTemplatePopover_), scroller);
-  gtk_widget_show_all(scroller);
-  gtk_popover_popup(GTK_POPOVER(ratioTemplatePopover_));
-}
-
 void EditorInspector::showWatermarkTemplates() {
   if (!templateWindow_) templateWindow_ = std::make_unique<WatermarkTemplateWindow>(store_);
   GtkWidget* window = delegate_.inspectorWindow();
@@ -755,12 +625,6 @@ void EditorInspector::showWatermarkField(const std::string& text) {
   if (watermarkHandler_) g_signal_handler_block(watermarkEntry_, watermarkHandler_);
   gtk_entry_set_text(GTK_ENTRY(watermarkEntry_), text.c_str());
   if (watermarkHandler_) g_signal_handler_unblock(watermarkEntry_, watermarkHandler_);
-}
-
-void EditorInspector::highlight(GtkWidget* widget, bool on) {
-  GtkStyleContext* context = gtk_widget_get_style_context(widget);
-  if (on) gtk_style_context_add_class(context, "pv-selected");
-  else gtk_style_context_remove_class(context, "pv-selected");
 }
 
 void EditorInspector::showRenderState(const EditorRenderSettings& settings, const EditorImageState& image) {
@@ -793,18 +657,9 @@ void EditorInspector::showRenderState(const EditorRenderSettings& settings, cons
   for (auto& b : backgrounds_) {
     if (b->id == background) matched = true;
   }
-  for (auto& b : backgrounds_) highlight(b->button, b->id == background || (!matched && b->id == "custom"));
+  for (auto& b : backgrounds_) highlightChoice(b->button, b->id == background || (!matched && b->id == "custom"));
 
-  shownRatioTemplate_ = settings.ratioTemplate;
-  const std::string ratio = p.ratioValue;
-  const bool fixed = ratio.empty() || ratio == "auto" || ratio == "4:3" || ratio == "3:2" || ratio == "16:9" || ratio == "1:1";
-  for (auto& r : ratios_) {
-    bool on = false;
-    if (settings.ratioTemplate) on = r->platform == "template";
-    else if (!r->ratio.empty()) on = r->ratio == (ratio.empty() ? "auto" : ratio);
-    else if (r->platform == "custom") on = !fixed;
-    highlight(r->button, on);
-  }
+  ratios_->show(p.ratioValue, settings.ratioTemplate);
 }
 
 }  // namespace pictova

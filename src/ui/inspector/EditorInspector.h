@@ -17,6 +17,7 @@ class SliderBinding;
 class ToggleBinding;
 struct EditorImageState;
 class EditorRenderSettings;
+class RatioChooser;
 class WatermarkTemplateWindow;
 
 // The slider a change came from.
@@ -80,9 +81,6 @@ class EditorInspector {
   void addAnnotationGroups(GtkWidget* groups);
   void showPictureControls(bool shown);
 
-  // The list of social networks' sizes, next to its button.
-  void showRatioTemplates(GtkWidget* anchor);
-  GtkWidget* ratioTemplatePopover() const { return ratioTemplatePopover_; }
   // The window of saved watermark texts (made on first use).
   void showWatermarkTemplates();
   WatermarkTemplateWindow* watermarkTemplates() const { return templateWindow_.get(); }
@@ -99,19 +97,16 @@ class EditorInspector {
  private:
   struct SliderRow;
   struct BackgroundButton;
-  struct RatioButton;
   class CustomBackgroundPicker;
 
   GtkWidget* section(const char* title);
   void addSlider(GtkWidget* box, InspectorSlider slider, const char* title, const char* key, double fallback,
                  double upper, const char* tooltip);
   void addBackgrounds(GtkWidget* box);
-  void addRatios(GtkWidget* box);
   void addWatermark(GtkWidget* box);
   void addPresets(GtkWidget* box);
   void confirmDelete();
   void showNumericEntry(SliderRow& row);
-  void highlight(GtkWidget* widget, bool on);
   SliderRow* row(InspectorSlider slider) const;
 
   SettingsStore& store_;
@@ -123,10 +118,6 @@ class EditorInspector {
   GtkWidget* insetStatusLabel_ = nullptr;
   GtkWidget* borderColorButton_ = nullptr;
   GtkWidget* watermarkEntry_ = nullptr;
-  GtkWidget* customRatioEntry_ = nullptr;
-  GtkWidget* customRatioPopover_ = nullptr;
-  GtkWidget* ratioTemplatePopover_ = nullptr;
-  std::optional<RatioTemplate> shownRatioTemplate_;
   GtkWidget* desktopImage_ = nullptr;
   GtkWidget* presetCombo_ = nullptr;
   GtkWidget* presetSave_ = nullptr;
@@ -138,7 +129,7 @@ class EditorInspector {
   unsigned long colorHandler_ = 0;
   std::vector<std::unique_ptr<SliderRow>> sliders_;
   std::vector<std::unique_ptr<BackgroundButton>> backgrounds_;
-  std::vector<std::unique_ptr<RatioButton>> ratios_;
+  std::unique_ptr<RatioChooser> ratios_;
   std::vector<std::unique_ptr<ToggleBinding>> toggles_;
   std::unique_ptr<CustomBackgroundPicker> picker_;
   std::unique_ptr<WatermarkTemplateWindow> templateWindow_;
