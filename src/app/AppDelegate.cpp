@@ -7,6 +7,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppServices.h"
+#include "app/Editor.h"
 #include "app/CommandLine.h"
 #include "app/EditorWindowFactory.h"
 #include "app/EditorWindowProvider.h"
@@ -117,8 +118,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (!checkScreenAccess()) return;
 
   EditorWindowContext context{application_, settings_.get(), &queue, &workers, EditorLoadTimeouts{}, &detectedText_,
-                              [application = G_APPLICATION(application_)] { showDetectedTextHint(application); }};
-  services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context));
+                              [application = G_APPLICATION(application_)] { showDetectedTextHint(application); },
+                              &reopenHistory_};
+  services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context), &reopenHistory_);
+  hooks_.reopenLastClosed = [this] { services_->editor().reopenLastClosed(); };
   hooks_.showPreferences = [this] { showPreferences(); };
   hooks_.smartWrapText = [](EditorController& editor) { editor.smartWrapText(); };
   hooks_.hidePreferences = [this] {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/RecentDetectedText.h"
+#include "editor/ReopenHistory.h"
 #include "app/ShellHooks.h"
 #include "foundation/SettingsStore.h"
 
@@ -64,6 +65,7 @@ class AppDelegate {
   GtkApplication* application_ = nullptr;
   ShellHooks hooks_;
   RecentDetectedText detectedText_;
+  ReopenHistoryStore reopenHistory_;
   std::unique_ptr<ManagedViewController> managedViews_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<PermissionsWindow> permissions_;

@@ -19,7 +19,7 @@
 namespace pictova {
 
 AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers,
-                         const EditorWindowFactoryMaker& makeEditors)
+                         const EditorWindowFactoryMaker& makeEditors, ReopenHistoryStore* reopenHistory)
     : settings_(settings),
       notifier_(std::make_shared<GtkBezelNotifier>(queue)),
       editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
@@ -40,7 +40,7 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
       [pool](const std::filesystem::path& file, std::function<void(std::optional<PreparedCaptureImage>)> done) {
         prepareCaptureImage(*pool, file, std::move(done));
       },
-      editorFactory_});
+      editorFactory_, reopenHistory, alerts_.get()});
   Editor* editor = editor_.get();
   fileOpener_ = std::make_unique<ImageFileOpener>(queue, workers, *rawBackup_,
                                                   [editor](const CaptureArtifact& artifact) { editor->openArtifact(artifact); });

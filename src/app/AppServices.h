@@ -21,6 +21,7 @@ class GtkApplicationWindows;
 class GtkBezelNotifier;
 class GlobalShortcuts;
 class KeybinderHotkeyBackend;
+class ReopenHistoryStore;
 class ImageFileOpener;
 class MainQueue;
 class RawBackup;
@@ -40,7 +41,9 @@ class AppServices {
  public:
   // The editors are made with the program's one notifier, which the capture and the orchestration
   // show their messages through as well.
-  AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers, const EditorWindowFactoryMaker& makeEditors);
+  // reopenHistory: the screenshots closed last, shared with the editors (none: no reopening).
+  AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers, const EditorWindowFactoryMaker& makeEditors,
+              ReopenHistoryStore* reopenHistory = nullptr);
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;

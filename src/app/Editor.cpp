@@ -5,6 +5,8 @@
 #include "app/EditorWindowProvider.h"
 #include "app/RawBackup.h"
 #include "capture/UserNotifier.h"
+#include "editor/AlertPresenter.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 
@@ -137,18 +139,63 @@ void Editor::openArtifact(const CaptureArtifact& artifact) {
       }));
 }
 
+void Editor::reopenLastClosed() {
+  if (!d_.reopenHistory) return;
+  std::optional<ReopenEditorEntry> entry = d_.reopenHistory->beginReopen();
+  if (!entry) {
+    if (d_.reopenHistory->reopenInProgressID()) return;
+    // A second press right after a reopen is not worth an alert.
+    if (lastPresentedReopen_ && std::chrono::steady_clock::now() - *lastPresentedReopen_ < std::chrono::seconds(1))
+      return;
+    PLOG_INFO("reopen: no recently closed screenshot");
+    if (d_.alerts) {
+      d_.alerts->runAlert(AlertRequest{AlertStyle::informational, "No more", "No recently closed screenshot found.", {"OK"}},
+                          OnceCallback<std::optional<std::size_t>>([](std::optional<std::size_t>) {}));
+    }
+    return;
+  }
+  PLOG_INFO("reopening screenshot {} of the history", entry->sequence);
+  CaptureArtifact artifact;
+  artifact.id = Uuid::generate();
+  artifact.fileURL = entry->rawSourceURL;
+  artifact.scale = 1;
+  MainQueue* queue = &d_.queue;
+  artifact.trace = std::make_shared<EditorPerformanceTrace>(artifact.id, [queue] { return queue->uptime(); });
+  acquirer_.acquireEditorAndImage(
+      artifact, guard_.wrap([this, artifact, entry](std::shared_ptr<EditorController> controller,
+                                                    EditorAcquisitionPath path, std::optional<PreparedCaptureImage> image) {
+        hold(controller);
+        presentCaptureForEditing(std::move(controller), path, std::move(image), artifact, entry);
+      }));
+}
+
+Editor::Presented Editor::reopenCompletion(const ReopenEntry& reopenEntry, std::weak_ptr<EditorController> controller) {
+  if (!reopenEntry || !d_.reopenHistory) return nullptr;
+  const Uuid id = reopenEntry->id;
+  return guard_.wrap([this, id, controller](bool shown) {
+    if (shown) {
+      if (auto editor = controller.lock()) editor->reopenPresented();
+      d_.reopenHistory->finishReopen(id);
+      lastPresentedReopen_ = std::chrono::steady_clock::now();
+      return;
+    }
+    deleteEvictedFiles(d_.reopenHistory->cancelReopen(id), PrivateFolder::path());
+  });
+}
+
 void Editor::presentCaptureForEditing(std::shared_ptr<EditorController> controller, EditorAcquisitionPath path,
-                                      std::optional<PreparedCaptureImage> image, const CaptureArtifact& artifact) {
+                                      std::optional<PreparedCaptureImage> image, const CaptureArtifact& artifact,
+                                      const ReopenEntry& reopenEntry) {
   if (!controller || !controller->hasWindow() || !image) {
     // No editor in time, or no image: the slow way.
     discard(controller);
-    whenNoOverlay([this, artifact] { openLegacyEditorNow(artifact, false, nullptr); });
+    whenNoOverlay([this, artifact, reopenEntry] { openLegacyEditorNow(artifact, false, nullptr, reopenEntry); });
     return;
   }
   if (d_.provider.hasActiveOverlay()) {
     // A newer capture is selecting: this editor waits until its overlay has gone.
-    d_.provider.enqueueForOverlay(guard_.wrap([this, controller, path, image, artifact] {
-      presentCaptureForEditing(controller, path, image, artifact);
+    d_.provider.enqueueForOverlay(guard_.wrap([this, controller, path, image, artifact, reopenEntry] {
+      presentCaptureForEditing(controller, path, image, artifact, reopenEntry);
     }));
     return;
   }
@@ -156,22 +203,24 @@ void Editor::presentCaptureForEditing(std::shared_ptr<EditorController> controll
   traceEvent(artifact, "editorControllerAcquired");
   traceEvent(artifact, "editorShellReady");
   controller->prepareForNewImage();
+  if (reopenEntry) controller->setPendingReopenEntry(*reopenEntry);
   controller->presentInvisibly();
   std::weak_ptr<EditorController> weak = controller;
   controller->loadCapture(
       artifact, std::move(*image),
       OnceCallback<std::optional<EditorCaptureLoadError>>(
-          guard_.wrap([this, weak, artifact](std::optional<EditorCaptureLoadError> error) {
+          guard_.wrap([this, weak, artifact, reopenEntry](std::optional<EditorCaptureLoadError> error) {
             auto controller = weak.lock();
             if (!controller) error = error.value_or(EditorCaptureLoadError::shellUnavailable);
             if (!error) {
               controller->zoomToFit();
-              openEditor(controller, artifact, nullptr);
+              openEditor(controller, artifact, reopenCompletion(reopenEntry, weak));
               return;
             }
             PLOG_ERROR("persistent editor load failed: {}", toString(*error));
             discard(controller);
-            whenNoOverlay([this, artifact] { openLegacyEditorNow(artifact, false, nullptr); });
+            whenNoOverlay(
+                [this, artifact, reopenEntry] { openLegacyEditorNow(artifact, false, nullptr, reopenEntry); });
           })));
 }
 
@@ -202,12 +251,14 @@ void Editor::openEditor(std::shared_ptr<EditorController> controller, const Capt
 }
 
 void Editor::openLegacyEditorNow(const CaptureArtifact& artifact, bool copyOnly,
-                                 WorkflowCompletion copyWorkflowCompletion) {
-  auto giveUp = [this, artifact, copyWorkflowCompletion](const std::string& outcome) {
+                                 WorkflowCompletion copyWorkflowCompletion, const ReopenEntry& reopenEntry) {
+  Presented reopened = reopenCompletion(reopenEntry, {});
+  auto giveUp = [this, artifact, copyWorkflowCompletion, reopened](const std::string& outcome) {
     d_.notifier.showBezel(kUnableToOpen, "no-image");
     traceMetadata(artifact, "outcome", outcome);
     traceFinish(artifact);
     d_.provider.endCaptureSession(artifact.id);
+    if (reopened) reopened(false);
     if (copyWorkflowCompletion) copyWorkflowCompletion();
   };
   std::shared_ptr<EditorController> controller = d_.legacyFactory ? d_.legacyFactory() : nullptr;
@@ -224,7 +275,8 @@ void Editor::openLegacyEditorNow(const CaptureArtifact& artifact, bool copyOnly,
   std::weak_ptr<EditorController> weak = controller;
   controller->loadLegacy(
       artifact, OnceCallback<std::optional<std::string>>(guard_.wrap(
-                    [this, weak, artifact, copyOnly, copyWorkflowCompletion, giveUp](std::optional<std::string> error) {
+                    [this, weak, artifact, copyOnly, copyWorkflowCompletion, giveUp,
+                     reopened](std::optional<std::string> error) {
                       auto controller = weak.lock();
                       if (!controller && !error) error = "the editor went away while loading";
                       if (error) {
@@ -237,7 +289,8 @@ void Editor::openLegacyEditorNow(const CaptureArtifact& artifact, bool copyOnly,
                       if (copyOnly) {
                         exportToClipboard(controller, artifact, true, copyWorkflowCompletion);
                       } else {
-                        openEditor(controller, artifact, nullptr);
+                        // The legacy page shows the plain capture: the entry is done with all the same.
+                        openEditor(controller, artifact, reopened);
                       }
                     })));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,16 +11,19 @@
 #include "app/EditorController.h"
 #include "app/EditorRegistry.h"
 #include "capture/CaptureArtifact.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/MainQueue.h"
 #include "foundation/WeakGuard.h"
 #include "image/PreparedCaptureImage.h"
 
 namespace pictova {
 
+class AlertPresenter;
 class ApplicationWindows;
 class CopyWorkflowGate;
 class EditorWindowProvider;
 class RawBackup;
+class ReopenHistoryStore;
 class SettingsStore;
 class UserNotifier;
 
@@ -47,6 +51,9 @@ class Editor {
     EditorAcquirer::ImagePreparer prepareImage;
     // Makes an editor for the legacy load, which does not wait for the page's shell.
     EditorControllerFactory legacyFactory;
+    // The screenshots closed last, and where "nothing to reopen" is said; either may be none.
+    ReopenHistoryStore* reopenHistory = nullptr;
+    AlertPresenter* alerts = nullptr;
   };
 
   explicit Editor(Dependencies dependencies);
@@ -60,6 +67,9 @@ class Editor {
   // Opens an image that is already a file (an opened file, the clipboard): the same acquisition
   // and presentation as a capture.
   void openArtifact(const CaptureArtifact& artifact);
+  // Opens the screenshot closed last again, with its look and its annotations; an alert says so
+  // when there is none (not within a second of a reopen, when the user pressed twice).
+  void reopenLastClosed();
 
   // The editor whose window has the focus, if any.
   std::shared_ptr<EditorController> currentEditor() const { return registry_.current(); }
@@ -70,13 +80,19 @@ class Editor {
  private:
   using Presented = std::function<void(bool shown)>;
   using WorkflowCompletion = std::function<void()>;
+  using ReopenEntry = std::optional<ReopenEditorEntry>;
 
   void captureCompleted(std::optional<CaptureArtifact> artifact, const std::optional<Uuid>& captureID, bool windowsHidden,
                         const std::optional<Uuid>& copyWorkflowID);
   void presentCaptureForEditing(std::shared_ptr<EditorController> controller, EditorAcquisitionPath path,
-                                std::optional<PreparedCaptureImage> image, const CaptureArtifact& artifact);
+                                std::optional<PreparedCaptureImage> image, const CaptureArtifact& artifact,
+                                const ReopenEntry& reopenEntry = std::nullopt);
   void openEditor(std::shared_ptr<EditorController> controller, const CaptureArtifact& artifact, Presented presented);
-  void openLegacyEditorNow(const CaptureArtifact& artifact, bool copyOnly, WorkflowCompletion copyWorkflowCompletion);
+  void openLegacyEditorNow(const CaptureArtifact& artifact, bool copyOnly, WorkflowCompletion copyWorkflowCompletion,
+                           const ReopenEntry& reopenEntry = std::nullopt);
+  // What a reopen does once its editor was shown (the entry leaves the history) or could not be
+  // (the entry goes back in line).
+  Presented reopenCompletion(const ReopenEntry& reopenEntry, std::weak_ptr<EditorController> controller);
   void createScreenshotAndCopyToClipBoard(const CaptureArtifact& artifact, WorkflowCompletion completion);
   void copyWithEditor(std::shared_ptr<EditorController> controller, EditorAcquisitionPath path,
                       std::optional<PreparedCaptureImage> image, const CaptureArtifact& artifact,
@@ -95,6 +111,7 @@ class Editor {
   EditorAcquirer acquirer_;
   EditorRegistry registry_;
   std::set<std::shared_ptr<EditorController>> inFlight_;
+  std::optional<std::chrono::steady_clock::time_point> lastPresentedReopen_;
   WeakGuard guard_;  // last: invalidated first
 };
 

@@ -7,6 +7,7 @@
 
 #include "capture/CaptureArtifact.h"
 #include "editor/EditorSessionTypes.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/OnceCallback.h"
 #include "image/PreparedCaptureImage.h"
 
@@ -26,6 +27,11 @@ class EditorController {
 
   // Resets the editor for a new image (presets, local settings).
   virtual void prepareForNewImage() = 0;
+  // After prepareForNewImage: the next loadCapture reopens this history entry (its look, its
+  // input and its annotations) instead of showing a new image.
+  virtual void setPendingReopenEntry(ReopenEditorEntry entry) { (void)entry; }
+  // The reopened editor was shown: it owns the entry's files from now on.
+  virtual void reopenPresented() {}
   // The fast route: the prepared image goes into the page. No error means loaded.
   virtual void loadCapture(const CaptureArtifact& artifact, PreparedCaptureImage image,
                            OnceCallback<std::optional<EditorCaptureLoadError>> loaded) = 0;

@@ -22,6 +22,12 @@ void EditorWindowAdapter::whenShellReady(OnceCallback<bool> ready) {
 
 void EditorWindowAdapter::prepareForNewImage() { window_->prepareForNewImage(); }
 
+void EditorWindowAdapter::setPendingReopenEntry(ReopenEditorEntry entry) {
+  window_->viewController().setPendingReopenEntry(std::move(entry));
+}
+
+void EditorWindowAdapter::reopenPresented() { window_->viewController().reopenPresented(); }
+
 void EditorWindowAdapter::placeAt(const CaptureArtifact& artifact) {
   const Rect& rect = artifact.rectInDisplaySpace;
   // An opened file has no place on the screen; a capture's window goes to its monitor.

@@ -23,6 +23,8 @@ class EditorWindowAdapter final : public EditorController {
   bool isShellReady() const override;
   void whenShellReady(OnceCallback<bool> ready) override;
   void prepareForNewImage() override;
+  void setPendingReopenEntry(ReopenEditorEntry entry) override;
+  void reopenPresented() override;
   void loadCapture(const CaptureArtifact& artifact, PreparedCaptureImage image,
                    OnceCallback<std::optional<EditorCaptureLoadError>> loaded) override;
   void loadLegacy(const CaptureArtifact& artifact, OnceCallback<std::optional<std::string>> loaded) override;

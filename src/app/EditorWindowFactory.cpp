@@ -42,15 +42,16 @@ EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& cont
   const EditorLoadTimeouts timeouts = context.loadTimeouts;
   DetectedTextHistory* history = context.detectedTextHistory;
   std::function<void()> hint = context.showDetectedTextHint;
-  return [settings, queue, workers, timeouts, history, hint](std::shared_ptr<EditorNotifier> notifier) -> EditorControllerFactory {
+  ReopenHistoryStore* reopenHistory = context.reopenHistory;
+  return [settings, queue, workers, timeouts, history, hint, reopenHistory](std::shared_ptr<EditorNotifier> notifier) -> EditorControllerFactory {
     if (!notifier) return {};
     auto parts = std::make_shared<SharedEditorParts>(*settings, *queue, std::move(notifier));
     // The recogniser loads its engines in the background: the first capture does not wait for it.
     parts->textProvider->prewarm();
-    return [parts, settings, queue, workers, timeouts, history, hint]() -> std::shared_ptr<EditorController> {
+    return [parts, settings, queue, workers, timeouts, history, hint, reopenHistory]() -> std::shared_ptr<EditorController> {
       auto window = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
           *queue, *workers, *settings, *parts->notifier, parts->archive, parts->clipboard, parts->sounds,
-          parts->textProvider, history, parts->resources, timeouts, hint});
+          parts->textProvider, history, parts->resources, timeouts, hint, reopenHistory});
       if (!window->window()) return nullptr;
       return std::make_shared<EditorWindowAdapter>(std::move(window), parts);
     };

@@ -13,6 +13,7 @@ namespace pictova {
 class DetectedTextHistory;
 class EditorNotifier;
 class MainQueue;
+class ReopenHistoryStore;
 class SettingsStore;
 class WorkerPool;
 
@@ -28,6 +29,8 @@ struct EditorWindowContext {
   DetectedTextHistory* detectedTextHistory = nullptr;
   // Shows the detected-text hint after a copy; may be empty.
   std::function<void()> showDetectedTextHint;
+  // Where a closed editor leaves what it showed, to be reopened; may be none.
+  ReopenHistoryStore* reopenHistory = nullptr;
 };
 
 // Makes the factory of the program's editor windows once the program's one notifier exists: the

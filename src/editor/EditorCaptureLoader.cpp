@@ -1,6 +1,7 @@
 #include "editor/EditorCaptureLoader.h"
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +20,7 @@
 #include "foundation/WorkerPool.h"
 #include "image/EditorImageState.h"
 #include "image/CapturePngEncoder.h"
+#include "image/ImageCrop.h"
 
 namespace pictova {
 
@@ -117,6 +119,16 @@ void EditorCaptureLoader::prepareSettingsAndSize() {
 
 void EditorCaptureLoader::continueCaptureLoad(const Uuid& generationID) {
   const auto started = Clock::now();
+  if (pendingReopenEntry_) {
+    // A reopened screenshot: its own look and the image it was derived to, not today's defaults.
+    d_.host.applyReopenRenderSettings(pendingReopenEntry_->renderSettings);
+    d_.image.insetBalanceValue = d_.store.readBool("settings.inset-balance", true);
+    resolveReopenInput();
+    PLOG_DEBUG("editor current image preparation elapsed: {}", elapsedSince(started));
+    prepareSettingsAndSize();
+    startImageTransport(generationID);
+    return;
+  }
   computeCurrentImage(d_.image, guard_.wrap([this, generationID, started] {
     PLOG_DEBUG("editor current image preparation elapsed: {}", elapsedSince(started));
     if (d_.session.activeCaptureGenerationID() != generationID) return;
@@ -320,6 +332,64 @@ void EditorCaptureLoader::useOriginalImage() {
   d_.image.smartWrapTextEnabled = false;
 }
 
+void EditorCaptureLoader::resolveReopenInput() {
+  const EditorInputSnapshot input = pendingReopenEntry_->editorInput;
+  const auto& original = d_.image.originalImage;
+  const auto accept = [this, &input](std::shared_ptr<const DecodedImage> image) {
+    d_.image.currentImage = std::move(image);
+    d_.image.activeEditorInputSnapshot = input;
+    pendingRestorationState_ = pendingReopenEntry_->documentState;
+  };
+  switch (input.kind) {
+    case EditorInputSnapshot::Kind::raw:
+      useOriginalImage();
+      pendingRestorationState_ = pendingReopenEntry_->documentState;
+      return;
+    case EditorInputSnapshot::Kind::smartWrapArtifact: {
+      const auto file = pendingReopenEntry_->artifactFile();
+      if (!original || !file || input.pixelWidth <= 0 || input.pixelHeight <= 0) break;
+      DecodeResult decoded = decodeImageFile(*file);
+      if (!decoded || decoded.image->pixels.width() != input.pixelWidth ||
+          decoded.image->pixels.height() != input.pixelHeight) {
+        break;
+      }
+      auto wrapped = std::make_shared<DecodedImage>(std::move(*decoded.image));
+      wrapped->scale = d_.image.imageScale;
+      wrapped->pointWidth = input.pixelWidth / d_.image.imageScale;
+      wrapped->pointHeight = input.pixelHeight / d_.image.imageScale;
+      d_.image.resolvedCropPixelRect.reset();
+      accept(std::move(wrapped));
+      return;
+    }
+    case EditorInputSnapshot::Kind::crop: {
+      const ImageRect& r = input.pixelRect;
+      if (!original || !(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 &&
+                         r.x + r.width <= original->pixels.width() && r.y + r.height <= original->pixels.height())) {
+        break;
+      }
+      const double s = d_.image.imageScale;
+      auto cropped = cropImage(*original, ImageRect{r.x / s, r.y / s, r.width / s, r.height / s});
+      if (!cropped) break;
+      d_.image.resolvedCropPixelRect = r;
+      d_.image.smartWrapTextEnabled = false;
+      accept(std::move(cropped));
+      return;
+    }
+  }
+  fallbackToRawReopenInput();
+}
+
+void EditorCaptureLoader::fallbackToRawReopenInput() {
+  PLOG_ERROR("saved editor input is unavailable; reopening raw screenshot without annotations");
+  if (auto artifact = pendingReopenEntry_->artifactFile()) {
+    std::error_code ignored;
+    std::filesystem::remove(*artifact, ignored);
+  }
+  pendingReopenEntry_ = pendingReopenEntry_->rawOnly();
+  pendingRestorationState_.reset();
+  useOriginalImage();
+}
+
 void EditorCaptureLoader::recoverVisibleEditor(EditorCaptureLoadError after,
                                                std::optional<AuthoritativeEditorOutput> preferredOutput,
                                                std::function<void()> completion) {
@@ -430,12 +500,37 @@ bool EditorCaptureLoader::restorePendingDocumentStateIfNeeded(const Uuid& genera
   if (!pendingRestorationState_) return false;
   EditorDocumentState state = std::move(*pendingRestorationState_);
   pendingRestorationState_.reset();
+  // A half-restored picture is worse than the plain one: anything off falls back to the capture.
+  if (!isValidDocumentState(state)) {
+    fallbackToRawAfterRestorationFailure();
+    return true;
+  }
+  const auto& current = d_.image.currentImage;
+  const auto& size = state.state.at("imageSize");
+  if (!current || std::fabs(current->pointWidth - size.at("width").get<double>()) > 0.5 ||
+      std::fabs(current->pointHeight - size.at("height").get<double>()) > 0.5) {
+    PLOG_ERROR("saved document dimensions do not match the selected editor input");
+    fallbackToRawAfterRestorationFailure();
+    return true;
+  }
   return d_.session.beginRestoration(generationID, state, [] {});
 }
 
 void EditorCaptureLoader::fallbackToRawAfterRestorationFailure() {
+  if (d_.session.rawFallbackInProgress()) return;
   pendingRestorationState_.reset();
-  if (!d_.image.originalImage) return;
+  if (!d_.image.originalImage) {
+    if (auto active = d_.session.activeCaptureGenerationID())
+      d_.session.failCaptureLoad(*active, EditorCaptureLoadError::imageUnavailable);
+    return;
+  }
+  if (pendingReopenEntry_) {
+    if (auto artifact = pendingReopenEntry_->artifactFile()) {
+      std::error_code ignored;
+      std::filesystem::remove(*artifact, ignored);
+    }
+    pendingReopenEntry_ = pendingReopenEntry_->rawOnly();
+  }
   useOriginalImage();
   const Uuid generation = Uuid::generate();
   d_.session.resetCaptureSession(generation, /*rawFallback=*/true);

@@ -9,6 +9,7 @@
 #include "editor/EditorDocumentState.h"
 #include "editor/EditorSessionTypes.h"
 #include "editor/EditorStyleRefresh.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/EditorPerformanceTrace.h"
 #include "foundation/Uuid.h"
 #include "foundation/WeakGuard.h"
@@ -41,6 +42,9 @@ class EditorCaptureLoaderHost {
   virtual RecognizedTextRects recognizedText() const = 0;
   // Recognises the text of the current image for the legacy page; done runs once.
   virtual void processLegacyText(std::function<void()> done) = 0;
+  // A reopened screenshot's look (the render settings' JSON form) goes back into the controls
+  // and the image state.
+  virtual void applyReopenRenderSettings(const nlohmann::json& renderSettings) { (void)renderSettings; }
 };
 
 // How long each step of a load may take before it counts as failed, in seconds.
@@ -113,6 +117,9 @@ class EditorCaptureLoader {
   void pageReinitialized();
 
   void setPendingRestorationState(std::optional<EditorDocumentState> state) { pendingRestorationState_ = std::move(state); }
+  // The history entry the next capture load reopens: its look, its input and its annotations.
+  void setPendingReopenEntry(std::optional<ReopenEditorEntry> entry) { pendingReopenEntry_ = std::move(entry); }
+  const std::optional<ReopenEditorEntry>& pendingReopenEntry() const { return pendingReopenEntry_; }
   bool isRecoveringVisibleEditor() const { return isRecoveringVisibleEditor_; }
   const std::optional<std::filesystem::path>& rawFileURL() const { return rawFileURL_; }
 
@@ -125,11 +132,16 @@ class EditorCaptureLoader {
   void startGeneration(Completion done);
   void useOriginalImage();
   void prepareSettingsAndSize();
+  // The reopened entry's saved input becomes the current image, or the plain capture when the
+  // saved input cannot be used any more.
+  void resolveReopenInput();
+  void fallbackToRawReopenInput();
 
   Dependencies d_;
   std::optional<std::filesystem::path> rawFileURL_;
   std::shared_ptr<EditorPerformanceTrace> activeTrace_;
   std::optional<EditorDocumentState> pendingRestorationState_;
+  std::optional<ReopenEditorEntry> pendingReopenEntry_;
   bool isRecoveringVisibleEditor_ = false;
   WeakGuard guard_;  // last: invalidated first
 };

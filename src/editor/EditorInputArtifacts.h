@@ -17,6 +17,8 @@ class EditorInputArtifacts {
 
   // The editor takes over the file.
   void adopt(const std::filesystem::path& file) { files_.insert(file); }
+  // Another owner took the file: forgotten, left on disk.
+  void release(const std::filesystem::path& file) { files_.erase(file); }
   // The file is no longer wanted: forgotten and deleted.
   void discard(const std::filesystem::path& file);
   // Deletes every owned file that is not in keep.

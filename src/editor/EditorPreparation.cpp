@@ -1,10 +1,13 @@
 #include "editor/EditorPreparation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "editor/EditorRenderSettings.h"
 #include "foundation/AnnotationDefaults.h"
+#include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 #include "image/EditorImageState.h"
 #include "style/EditorPresetManager.h"
@@ -86,6 +89,45 @@ bool EditorPreparation::applyPreset(const EditorPreset& preset) {
     image_.insetControls.statusLabel.clear();
   }
   return balanceBefore != preset.isBalanceEnabled;
+}
+
+bool EditorPreparation::applyRenderSettings(const nlohmann::json& renderSettings) {
+  if (!renderSettings.is_object() || !renderSettings.contains("preset")) return false;
+  const auto list = decodePresets("[" + renderSettings.at("preset").dump() + "]");
+  if (!list || list->presets.size() != 1) return false;
+  const EditorPreset& preset = list->presets.front();
+  applyPreset(preset);
+  if (preset.backgroundID == "custom") {
+    std::error_code ec;
+    if (preset.customBackgroundPath.empty() || !std::filesystem::is_regular_file(preset.customBackgroundPath, ec)) {
+      PLOG_INFO("saved custom background is missing; using a plain background");
+      store_.set("settings.background-id", std::string("transparent"));
+    }
+  }
+  const auto flag = [&](const char* key, bool fallback) {
+    const auto it = renderSettings.find(key);
+    return it != renderSettings.end() && it->is_boolean() ? it->get<bool>() : fallback;
+  };
+  image_.insetEnabled = flag("insetEnabled", image_.insetEnabled);
+  image_.useWindowBorder = flag("useWindowBorder", image_.useWindowBorder);
+  image_.insetBackgroundDetected = flag("insetBackgroundDetected", image_.insetBackgroundDetected);
+  image_.smartWrapTextEnabled = flag("smartWrapTextEnabled", false);
+  image_.useYOffset = flag("useYOffset", image_.useYOffset);
+  const auto color = renderSettings.find("borderColor");
+  image_.borderColor = color != renderSettings.end() && color->is_string() ? std::optional(color->get<std::string>())
+                                                                          : std::nullopt;
+  // Stored as x = left, y = top, width = right, height = bottom.
+  image_.edgeInsetsValue.reset();
+  const auto insets = renderSettings.find("edgeInsets");
+  if (insets != renderSettings.end() && insets->is_object()) {
+    const auto side = [&](const char* key) {
+      const auto it = insets->find(key);
+      return it != insets->end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    image_.edgeInsetsValue = EdgeInsets{side("x"), side("width"), side("y"), side("height")};
+  }
+  settings_.readControls(store_, image_);
+  return true;
 }
 
 }  // namespace pictova

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "style/EditorPreset.h"
 
 namespace pictova {
@@ -32,6 +34,11 @@ class EditorPreparation {
   Outcome prepareForNewImage();
   // Applies a preset; true when the balance switch changed.
   bool applyPreset(const EditorPreset& preset);
+  // Puts back the look a reopened screenshot had (the render settings' JSON form): the preset's
+  // values, the inset, frame and wrap flags of the image as they were, and reads the controls. A
+  // custom background whose file has gone becomes the plain "transparent" one. False, with
+  // nothing changed, when the settings cannot be read.
+  bool applyRenderSettings(const nlohmann::json& renderSettings);
 
  private:
   SettingsStore& store_;

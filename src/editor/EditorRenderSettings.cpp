@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include "editor/BackgroundFiles.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/AnnotationDefaults.h"
 #include "foundation/SettingsStore.h"
 #include "image/EditorImageState.h"
@@ -22,24 +23,6 @@ int readSlider(const SettingsStore& store, const char* key, int fallback) {
   const double value = store.readDouble(key, fallback);
   if (!(value > -1e6 && value < 1e6)) return fallback;
   return static_cast<int>(value);
-}
-
-nlohmann::json editorInputJSON(const EditorInputSnapshot& input) {
-  switch (input.kind) {
-    case EditorInputSnapshot::Kind::raw:
-      return {{"raw", nlohmann::json::object()}};
-    case EditorInputSnapshot::Kind::crop:
-      return {{"crop",
-               {{"pixelRect",
-                 {{"x", input.pixelRect.x},
-                  {"y", input.pixelRect.y},
-                  {"width", input.pixelRect.width},
-                  {"height", input.pixelRect.height}}}}}};
-    case EditorInputSnapshot::Kind::smartWrapArtifact:
-      return {{"smartWrapArtifact",
-               {{"url", input.url}, {"pixelSize", {{"width", input.pixelWidth}, {"height", input.pixelHeight}}}}}};
-  }
-  return {{"raw", nlohmann::json::object()}};
 }
 
 }  // namespace
@@ -176,10 +159,9 @@ EditorPreset EditorRenderSettings::currentPreset() const {
   return preset;
 }
 
-std::optional<EditorRenderContextSnapshot> EditorRenderSettings::renderContext(const EditorImageState& image) const {
-  if (!image.currentImage || !image.activeEditorInputSnapshot) return std::nullopt;
+nlohmann::json EditorRenderSettings::renderSettingsJSON(const EditorImageState& image) const {
   const nlohmann::json presets = nlohmann::json::parse(encodePresets({currentPreset()}), nullptr, false);
-  if (presets.is_discarded() || !presets.is_array() || presets.empty()) return std::nullopt;
+  if (presets.is_discarded() || !presets.is_array() || presets.empty()) return nullptr;
   nlohmann::json settings{
       {"preset", presets[0]},
       {"tiltX", properties.tiltXValue},
@@ -196,8 +178,15 @@ std::optional<EditorRenderContextSnapshot> EditorRenderSettings::renderContext(c
     const EdgeInsets& e = *image.edgeInsetsValue;
     settings["edgeInsets"] = {{"x", e.left}, {"y", e.top}, {"width", e.right}, {"height", e.bottom}};
   }
+  return settings;
+}
+
+std::optional<EditorRenderContextSnapshot> EditorRenderSettings::renderContext(const EditorImageState& image) const {
+  if (!image.currentImage || !image.activeEditorInputSnapshot) return std::nullopt;
+  nlohmann::json settings = renderSettingsJSON(image);
+  if (!settings.is_object()) return std::nullopt;
   EditorRenderContextSnapshot snapshot;
-  snapshot.editorInput = editorInputJSON(*image.activeEditorInputSnapshot);
+  snapshot.editorInput = editorInputToJSON(*image.activeEditorInputSnapshot);
   snapshot.renderSettings = std::move(settings);
   if (image.activeEditorInputSnapshot->kind == EditorInputSnapshot::Kind::smartWrapArtifact) {
     if (gchar* path = g_filename_from_uri(image.activeEditorInputSnapshot->url.c_str(), nullptr, nullptr)) {

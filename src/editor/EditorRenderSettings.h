@@ -70,6 +70,8 @@ class EditorRenderSettings {
   EditorPreset currentPreset() const;
   // How the current image was derived and styled, for the revision bookkeeping and the history.
   std::optional<EditorRenderContextSnapshot> renderContext(const EditorImageState& image) const;
+  // The render settings' JSON form on their own (null when the look cannot be encoded).
+  nlohmann::json renderSettingsJSON(const EditorImageState& image) const;
 
   // What the background rules are given: the built-in artwork and the custom background file.
   BackgroundSources backgroundSources() const;

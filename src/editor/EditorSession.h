@@ -150,6 +150,9 @@ class EditorSession final : public EditorPageViewDelegate,
   // Editor input artifacts ---------------------------------------------------------------------
   void adoptEditorInputArtifact(const std::filesystem::path& file) { inputArtifacts_.adopt(file); }
   void discardEditorInputArtifact(const std::filesystem::path& file) { inputArtifacts_.discard(file); }
+  // Someone else (a history entry) owns the file now: forgotten, not deleted.
+  void releaseEditorInputArtifact(const std::filesystem::path& file) { inputArtifacts_.release(file); }
+  void deleteEditorInputArtifacts() { inputArtifacts_.deleteAll(); }
 
   // Tear-down ----------------------------------------------------------------------------------
   // For an editor discarded without being shown; does nothing the second time.

@@ -16,6 +16,7 @@
 #include "editor/EditorTextProcessor.h"
 #include "editor/EditorWindowSizing.h"
 #include "editor/PresetSelection.h"
+#include "editor/ReopenHistory.h"
 #include "editor/SoundEffect.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateFolder.h"
@@ -141,17 +142,45 @@ void ImageEditorViewController::prepareForNewImage() {
   // before it arrives.
   renderSettings_->readControls(d_.settings, image_);
   session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
+  loader_->setPendingReopenEntry(std::nullopt);
+}
+
+void ImageEditorViewController::setPendingReopenEntry(ReopenEditorEntry entry) {
+  loader_->setPendingReopenEntry(std::move(entry));
+}
+
+void ImageEditorViewController::reopenPresented() {
+  const auto& entry = loader_->pendingReopenEntry();
+  if (!entry) return;
+  if (auto artifact = entry->artifactFile()) session_->adoptEditorInputArtifact(*artifact);
+}
+
+void ImageEditorViewController::applyReopenRenderSettings(const nlohmann::json& renderSettings) {
+  if (!preparation_->applyRenderSettings(renderSettings)) {
+    PLOG_ERROR("the reopened screenshot's look could not be read; it shows with the current one");
+    return;
+  }
+  // The look is the reopened one: a stored preset that differs from it must not take it over.
+  const std::string& selected = presetSelection_->selectedTitle();
+  const auto preset = selected == EditorPreparation::kDefaultPreset ? std::optional(presets_->builtInPreset())
+                                                                    : presets_->find(selected);
+  if (!preset || !renderSettings_->currentPreset().hasSameSettings(*preset)) {
+    presetSelection_->choose(PresetSelection::kNewPreset, nullptr);
+  }
+  session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
 }
 
 void ImageEditorViewController::loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion) {
   textRecognitionStartedFor_.reset();
   eligibleForReopenHistory_ = false;
+  didStoreReopenHistory_ = false;
   loader_->loadCapture(std::move(request), std::move(completion));
 }
 
 void ImageEditorViewController::loadLegacy(const std::filesystem::path& file, LoadCompletion completion) {
   textRecognitionStartedFor_.reset();
   eligibleForReopenHistory_ = false;
+  didStoreReopenHistory_ = false;
   loader_->loadLegacy(file, std::move(completion));
 }
 
@@ -543,7 +572,27 @@ void ImageEditorViewController::setTitle(const std::string& title) {
 
 void ImageEditorViewController::tearDown() { session_->tearDownEditorSession(); }
 
+void ImageEditorViewController::recordInReopenHistory() {
+  const auto& rawFile = loader_->rawFileURL();
+  if (!d_.reopenHistory || !eligibleForReopenHistory_ || didStoreReopenHistory_ || !rawFile) return;
+  didStoreReopenHistory_ = true;
+  ClosedEditorState closed;
+  closed.rawFile = *rawFile;
+  closed.cachedDocumentState = session_->cachedDocumentState();
+  closed.finalizedHistoryContext = session_->output().finalizedHistoryContext();
+  closed.currentContext = renderSettings_->renderContext(image_);
+  closed.currentRenderSettings = renderSettings_->renderSettingsJSON(image_);
+  ReopenEditorEntry entry = makeReopenEntry(*d_.reopenHistory, closed);
+  PLOG_DEBUG("reopen history: screenshot {} recorded {}", entry.sequence,
+             entry.documentState ? "with its annotations" : "without annotations");
+  // The entry owns its smart-wrap file now; the editor's other files are not needed any more.
+  if (auto artifact = entry.artifactFile()) session_->releaseEditorInputArtifact(*artifact);
+  session_->deleteEditorInputArtifacts();
+  deleteEvictedFiles(d_.reopenHistory->add(std::move(entry)), PrivateFolder::path());
+}
+
 void ImageEditorViewController::windowClosed() {
+  recordInReopenHistory();
   // An editor closed without a finalization archives what it last showed.
   if (image_.currentImage) closer_->viewWillDisappear();
   window_ = nullptr;

@@ -36,6 +36,8 @@ class EditorNotifier;
 class EditorPresetManager;
 class EditorPreparation;
 class PresetSelection;
+class ReopenHistoryStore;
+struct ReopenEditorEntry;
 class EditorRenderSettings;
 class EditorSession;
 class EditorStyleRefresh;
@@ -78,6 +80,8 @@ class ImageEditorViewController final : public EditorSessionHost,
     EditorLoadTimeouts loadTimeouts{};
     // Asks the program to show its detected-text hint after a copy; may be empty.
     std::function<void()> showDetectedTextHint;
+    // Where the editor leaves what it showed when its window closes; none: nothing is kept.
+    ReopenHistoryStore* reopenHistory = nullptr;
   };
   using LoadCompletion = EditorCaptureLoader::Completion;
   using CopyCompletion = std::function<void(std::optional<EditorExportError>)>;
@@ -112,6 +116,10 @@ class ImageEditorViewController final : public EditorSessionHost,
 
   // A new image is coming: presets, working defaults, render settings.
   void prepareForNewImage();
+  // After prepareForNewImage: the next capture load reopens this history entry.
+  void setPendingReopenEntry(ReopenEditorEntry entry);
+  // The reopened editor is on screen: the entry's smart-wrap file is the editor's from now on.
+  void reopenPresented();
   // The fast route into the page shell; the completion runs once (no error: shown).
   void loadCapture(EditorCaptureLoadRequest request, LoadCompletion completion);
   // The legacy route from a file; the completion runs once.
@@ -226,6 +234,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   void userZoom(void (EditorZoom::*command)());
   void visibleAreaChanged();
   SmartWrapper smartWrapper();
+  // The window closed: what it showed goes into the reopen history (once in the editor's life).
+  void recordInReopenHistory();
 
   // EditorWindowControl, for the exporter and the close finalizer
   bool hasWindow() const override;
@@ -245,6 +255,7 @@ class ImageEditorViewController final : public EditorSessionHost,
   void clearTextState() override;
   RecognizedTextRects recognizedText() const override;
   void processLegacyText(std::function<void()> done) override;
+  void applyReopenRenderSettings(const nlohmann::json& renderSettings) override;
 
   // TextProcessingHost
   std::optional<TextProcessingImage> currentImage() const override;
@@ -299,6 +310,7 @@ class ImageEditorViewController final : public EditorSessionHost,
   bool presentedVisibly_ = false;
   bool fitFollowsWindow_ = false;  // the last zoom was a fit and follows the window's size
   bool eligibleForReopenHistory_ = false;
+  bool didStoreReopenHistory_ = false;
   // The drag in progress: its compression and whether Alt alone was held when it started.
   bool dragCompressed_ = false;
   bool dragOptionHeld_ = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -108,6 +109,24 @@ std::optional<std::pair<int, int>> findWhole(const PixelBuffer& outer, const Pix
   return findInside(outer, inner, 0, 24);
 }
 
+// Its first rows, clear of the rounded corners: for a capture with annotations drawn lower down.
+std::optional<std::pair<int, int>> findTopRows(const PixelBuffer& outer, const PixelBuffer& inner, int rows) {
+  const int margin = 22;
+  auto matchesAt = [&](int left, int top) {
+    for (int y = 0; y < rows; ++y)
+      for (int x = margin; x < inner.width() - margin; ++x) {
+        const std::uint8_t* a = outer.pixel(left + x, top + y);
+        const std::uint8_t* b = inner.pixel(x, y);
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+      }
+    return true;
+  };
+  for (int top = 0; top + inner.height() <= outer.height(); ++top)
+    for (int left = 0; left + inner.width() <= outer.width(); ++left)
+      if (matchesAt(left, top)) return std::make_pair(left, top);
+  return std::nullopt;
+}
+
 // The whole screen as it shows now.
 std::optional<PixelBuffer> screenPicture() { return decodeBytes(run("timeout 20 import -window root png:- 2>/dev/null")); }
 
@@ -205,6 +224,44 @@ class EditorJourneyTest : public ::testing::Test {
     auto decoded = decodeImageFile(raws[0]);
     if (!decoded) return std::nullopt;
     return std::move(decoded.image->pixels);
+  }
+  // Where the capture shows on the screen, top-left: inside the editor's window (the pattern
+  // window the capture came from is elsewhere on the screen too, under the editor or beside it).
+  // With an arrow drawn on it, only the rows above the arrow are compared.
+  std::optional<std::pair<int, int>> captureOnScreen(const std::string& editor, const PixelBuffer& raw,
+                                                     bool arrowDrawn = false) {
+    const WindowFrame frame = windowFrame(editor);
+    const int x = frame.x, y = frame.y, width = frame.width, height = frame.height;
+    std::optional<std::pair<int, int>> found;
+    waitFor([&] {
+      const auto screen = screenPicture();
+      if (!screen || width <= 0 || height <= 0) return false;
+      const int right = std::min(screen->width(), x + width), bottom = std::min(screen->height(), y + height);
+      auto window = PixelBuffer::create(right - std::max(x, 0), bottom - std::max(y, 0));
+      if (!window) return false;
+      for (int row = 0; row < window->height(); ++row)
+        for (int column = 0; column < window->width(); ++column)
+          std::copy_n(screen->pixel(std::max(x, 0) + column, std::max(y, 0) + row), 4, window->pixel(column, row));
+      found = arrowDrawn ? findTopRows(*window, raw, 12) : findWhole(*window, raw);
+      return found.has_value();
+    }, 20);
+    if (!found) return std::nullopt;
+    return std::pair{std::max(x, 0) + found->first, std::max(y, 0) + found->second};
+  }
+  // The page's keys: 2 the arrow, 3 the redaction; each drawn with the pointer on the capture
+  // shown at (left, top).
+  void drawArrowAndRedaction(const std::string& editor, int left, int top) {
+    keys(editor, "2");
+    dragOnScreen(left + 20, top + 100, left + 110, top + 20);
+    keys(editor, "3");
+    dragOnScreen(left + 130, top + 30, left + 190, top + 110);
+  }
+  // The redaction hides what was under it, the arrow covers its middle, and the rest is as taken.
+  static void expectArrowAndRedaction(const PixelBuffer& picture, std::pair<int, int> at, const PixelBuffer& raw) {
+    EXPECT_LT(unchangedPixels(picture, at, raw, 135, 40, 185, 100), 50 * 60 / 10);
+    EXPECT_LT(unchangedPixels(picture, at, raw, 62, 57, 68, 63), 36 / 2);
+    EXPECT_EQ(unchangedPixels(picture, at, raw, 140, 0, 175, 20), 35 * 20);
+    EXPECT_EQ(unchangedPixels(picture, at, raw, 0, 30, 10, 90), 10 * 60);
   }
   void quit(Program& program) {
     Program quitCommand({"quit"});
@@ -350,41 +407,77 @@ TEST_F(EditorJourneyTest, AnArrowAndARedactionDrawnInTheEditorAreInTheCopiedPict
   const auto inPicture = findWhole(*before, *raw);
   ASSERT_TRUE(inPicture);
 
-  // Where the capture shows on the screen: inside the editor's window (the pattern window the
-  // capture came from is elsewhere on the screen too, under the editor or beside it).
-  const WindowFrame frame = windowFrame(editor);
-  const int x = frame.x, y = frame.y, width = frame.width, height = frame.height;
-  std::optional<std::pair<int, int>> onScreen;
-  ASSERT_TRUE(waitFor([&] {
-    const auto screen = screenPicture();
-    if (!screen || width <= 0 || height <= 0) return false;
-    const int right = std::min(screen->width(), x + width), bottom = std::min(screen->height(), y + height);
-    auto window = PixelBuffer::create(right - std::max(x, 0), bottom - std::max(y, 0));
-    if (!window) return false;
-    for (int row = 0; row < window->height(); ++row)
-      for (int column = 0; column < window->width(); ++column)
-        std::copy_n(screen->pixel(std::max(x, 0) + column, std::max(y, 0) + row), 4, window->pixel(column, row));
-    onScreen = findWhole(*window, *raw);
-    return onScreen.has_value();
-  }, 20)) << "the capture is not to be seen in the editor at 100%";
-  const int left = std::max(x, 0) + onScreen->first, top = std::max(y, 0) + onScreen->second;
-
-  // The page's keys: 2 the arrow, 3 the redaction; each drawn with the pointer.
-  keys(editor, "2");
-  dragOnScreen(left + 20, top + 100, left + 110, top + 20);
-  keys(editor, "3");
-  dragOnScreen(left + 130, top + 30, left + 190, top + 110);
+  const auto onScreen = captureOnScreen(editor, *raw);
+  ASSERT_TRUE(onScreen) << "the capture is not to be seen in the editor at 100%";
+  drawArrowAndRedaction(editor, onScreen->first, onScreen->second);
   emptyClipboard();
   keys(editor, "ctrl+c");
   const auto after = waitForClipboardPNG();
   ASSERT_TRUE(after) << readFile(logFile);
   ASSERT_EQ(after->width(), before->width());
   ASSERT_EQ(after->height(), before->height());
-  // The redaction hides what was under it, the arrow covers its middle, and the rest is as taken.
-  EXPECT_LT(unchangedPixels(*after, *inPicture, *raw, 135, 40, 185, 100), 50 * 60 / 10);
-  EXPECT_LT(unchangedPixels(*after, *inPicture, *raw, 62, 57, 68, 63), 36 / 2);
-  EXPECT_EQ(unchangedPixels(*after, *inPicture, *raw, 140, 0, 175, 20), 35 * 20);
-  EXPECT_EQ(unchangedPixels(*after, *inPicture, *raw, 0, 30, 10, 90), 10 * 60);
+  expectArrowAndRedaction(*after, *inPicture, *raw);
+  quit(program);
+}
+
+TEST_F(EditorJourneyTest, AClosedScreenshotReopensWithItsAnnotationsStillEditable) {
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  // The editor loads the capture into its warm page (the route whose annotations the history
+  // keeps), not the generated document a capture made before any page is warm falls back to.
+  Program program({});
+  startResident(program);
+  ASSERT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); }, 60)) << readFile(logFile);
+  Program edit({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 200, 120), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  const auto raw = onlyRawCapture();
+  ASSERT_TRUE(raw);
+  auto onScreen = captureOnScreen(editor, *raw);
+  ASSERT_TRUE(onScreen);
+  drawArrowAndRedaction(editor, onScreen->first, onScreen->second);
+  keys(editor, "ctrl+c");
+  const auto drawn = waitForClipboardPNG();
+  ASSERT_TRUE(drawn) << readFile(logFile);
+  const auto inPicture = findTopRows(*drawn, *raw, 12);
+  ASSERT_TRUE(inPicture);
+  expectArrowAndRedaction(*drawn, *inPicture, *raw);
+  keys(editor, "ctrl+w");
+  ASSERT_TRUE(waitFor([&] { return editorsOnScreen().empty(); })) << "the editor did not close";
+
+  // Reopened: the same picture, annotations and all.
+  emptyClipboard();
+  Program reopen({"reopen"});
+  EXPECT_EQ(reopen.wait(60), 0);
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  keys(editor, "ctrl+c");
+  const auto reopened = waitForClipboardPNG();
+  ASSERT_TRUE(reopened) << readFile(logFile);
+  ASSERT_EQ(reopened->width(), drawn->width());
+  ASSERT_EQ(reopened->height(), drawn->height());
+  EXPECT_TRUE(*reopened == *drawn) << "the reopened screenshot does not copy as it did before it was closed\n"
+                                   << readFile(logFile);
+
+  // The arrow is an annotation still: pressed on its middle and dragged down, it moves.
+  onScreen = captureOnScreen(editor, *raw, /*arrowDrawn=*/true);
+  ASSERT_TRUE(onScreen) << "the reopened capture is not to be seen in the editor";
+  const int left = onScreen->first, top = onScreen->second;
+  dragOnScreen(left + 65, top + 60, left + 65, top + 95);
+  emptyClipboard();
+  keys(editor, "ctrl+c");
+  const auto moved = waitForClipboardPNG();
+  ASSERT_TRUE(moved) << readFile(logFile);
+  ASSERT_EQ(moved->width(), drawn->width());
+  EXPECT_EQ(unchangedPixels(*moved, *inPicture, *raw, 62, 57, 68, 63), 36) << "the arrow left its old place";
+  EXPECT_LT(unchangedPixels(*moved, *inPicture, *raw, 62, 92, 68, 98), 36 / 2) << "the arrow is in its new place";
+  EXPECT_LT(unchangedPixels(*moved, *inPicture, *raw, 135, 40, 185, 100), 50 * 60 / 10) << "the redaction stayed";
+
+  // The entry left the history with the reopen: nothing more to reopen.
+  Program none({"reopen"});
+  EXPECT_EQ(none.wait(60), 0);
+  EXPECT_TRUE(waitFor([&] { return readFile(logFile).find("reopen: no recently closed screenshot") != std::string::npos; }))
+      << readFile(logFile);
   quit(program);
 }
 
@@ -645,9 +738,20 @@ TEST_F(EditorJourneyTest, OpenShowsTheFileAndTheEditorOutlivesItsWebProcess) {
   std::string editor;
   ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
 
-  // The page's web process dies: the editor shows its image again and still copies it.
+  // The page's web process dies: the editor shows its image again and still copies it. Once an
+  // editor is taken the program warms the next one; killing a web process WebKit is still
+  // launching aborts the whole program inside WebKit (a g_error), which no user can cause, so
+  // the kill waits until the set of web processes has stayed the same for three seconds.
   std::vector<pid_t> web;
-  ASSERT_TRUE(waitFor([&] { return !(web = webProcessesOf(programPid)).empty(); }));
+  auto stableSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitFor([&] {
+    const auto now = webProcessesOf(programPid);
+    if (now != web) {
+      web = now;
+      stableSince = std::chrono::steady_clock::now();
+    }
+    return !web.empty() && std::chrono::steady_clock::now() - stableSince > std::chrono::seconds(3);
+  }, 60)) << "the web processes did not settle";
   for (pid_t pid : web) ::kill(pid, SIGKILL);
   ASSERT_TRUE(waitFor([&] {
     const auto now = webProcessesOf(programPid);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <glib.h>
@@ -16,6 +17,7 @@
 #include "editor/EditorSession.h"
 #include "editor/EditorStyleRefresh.h"
 #include "editor/EditorWindowSizing.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/ManualMainQueue.h"
 #include "foundation/SettingsStore.h"
 #include "foundation/WorkerPool.h"
@@ -351,6 +353,153 @@ TEST_F(EditorCaptureLoaderTest, TheLegacyRouteBuildsADocumentFromTheFileAndFails
   loader.loadLegacy(broken, record);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1], EditorCaptureLoadError::imageUnavailable);
+}
+
+// Reopening -----------------------------------------------------------------------------------------
+
+nlohmann::json documentOfSize(double width, double height) {
+  return {{"version", 1},
+          {"documentSerial", 4},
+          {"canvasRect", {{"x", 0}, {"y", 0}, {"width", width + 200}, {"height", height + 200}}},
+          {"imageRect", {{"x", 100}, {"y", 100}, {"width", width}, {"height", height}}},
+          {"imageSize", {{"width", width}, {"height", height}}},
+          {"annotations",
+           {{{"id", "a"}, {"type", "arrow"}, {"zIndex", 1}, {"startX", 2}, {"startY", 2}, {"endX", 30}, {"endY", 20},
+             {"arrowStyle", "normal"}, {"arrowWeight", "large"}}}}};
+}
+
+ReopenEditorEntry reopenEntry(const std::filesystem::path& raw, EditorInputSnapshot input, double width, double height) {
+  ReopenEditorEntry entry;
+  entry.id = Uuid::generate();
+  entry.sequence = 1;
+  entry.rawSourceURL = raw;
+  entry.editorInput = std::move(input);
+  entry.documentState = EditorDocumentState::fromJSON(documentOfSize(width, height));
+  return entry;
+}
+
+std::string uriOf(const std::filesystem::path& file) {
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  std::string text = uri;
+  g_free(uri);
+  return text;
+}
+
+// The revision the last restoreDocumentState call was made for; none when there was none since `from`.
+std::optional<std::uint64_t> restoredRevision(const std::vector<std::string>& scripts, std::size_t from) {
+  for (std::size_t i = scripts.size(); i > from; --i) {
+    std::smatch m;
+    static const std::regex call(R"(^void window\.PictovaEditor\.restoreDocumentState\([\s\S]*?outputRevision: (\d+))");
+    if (std::regex_search(scripts[i - 1], m, call)) return std::stoull(m[1]);
+  }
+  return std::nullopt;
+}
+
+TEST_F(EditorCaptureLoaderTest, AReopenedScreenshotShowsItsSavedInputAndItsAnnotationsBeforeTheLoadCompletes) {
+  readyShell();
+  const auto file = writePng(home.home() / "a.png", 120, 80, false);
+  struct Case {
+    const char* what;
+    EditorInputSnapshot input;
+    double width, height;
+  };
+  const std::vector<Case> cases{{"the capture as it was", EditorInputSnapshot::raw(), 120, 80},
+                                {"a crop of it", EditorInputSnapshot::crop({10, 20, 60, 40}), 60, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    results.clear();
+    loader.setPendingReopenEntry(reopenEntry(file, c.input, c.width, c.height));
+    const auto before = page.scripts.size();
+    loader.loadCapture(request(file), record);
+    ASSERT_TRUE(runUntil([&] { return page.scripts.size() > before && lastLoadCapture().is_object(); }));
+    const auto payload = lastLoadCapture();
+    EXPECT_EQ(payload["width"], c.width);
+    EXPECT_EQ(payload["height"], c.height);
+    EXPECT_EQ(image.activeEditorInputSnapshot, c.input);
+
+    const auto scriptsAtReady = page.scripts.size();
+    captureReady(payload);
+    const auto revision = restoredRevision(page.scripts, scriptsAtReady);
+    ASSERT_TRUE(revision) << "the annotations go back into the page";
+    EXPECT_TRUE(results.empty()) << "the load waits until the page painted them";
+    send("renderReady", {{"generationID", payload["generationID"]}, {"outputRevision", *revision}, {"documentSerial", 4}});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0]);
+  }
+}
+
+TEST_F(EditorCaptureLoaderTest, ASavedInputThatNoLongerFitsReopensThePlainCaptureWithoutAnnotations) {
+  readyShell();
+  const auto file = writePng(home.home() / "a.png", 120, 80, false);
+  struct Case {
+    const char* what;
+    EditorInputSnapshot input;
+    std::optional<std::filesystem::path> artifact;
+  };
+  const auto wrapped = writePng(home.home() / "wrapped.png", 30, 20, false);
+  const std::vector<Case> cases{
+      {"a crop one pixel past the capture", EditorInputSnapshot::crop({61, 0, 60, 80}), std::nullopt},
+      {"a wrapped image of another size than saved", EditorInputSnapshot::smartWrapArtifact(uriOf(wrapped), 40, 20),
+       wrapped},
+      {"a wrapped image that is gone",
+       EditorInputSnapshot::smartWrapArtifact(uriOf(home.home() / "gone.png"), 30, 20), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    results.clear();
+    loader.setPendingReopenEntry(reopenEntry(file, c.input, 60, 80));
+    loader.loadCapture(request(file), record);
+    const auto payload = lastLoadCapture();
+    EXPECT_EQ(payload["width"], 120.0);
+    EXPECT_EQ(image.activeEditorInputSnapshot, EditorInputSnapshot::raw());
+    ASSERT_TRUE(loader.pendingReopenEntry());
+    EXPECT_EQ(loader.pendingReopenEntry()->editorInput, EditorInputSnapshot::raw());
+    EXPECT_FALSE(loader.pendingReopenEntry()->documentState);
+    if (c.artifact) {
+      EXPECT_FALSE(std::filesystem::exists(*c.artifact)) << "the unusable file is deleted";
+    }
+
+    const auto scriptsAtReady = page.scripts.size();
+    captureReady(payload);
+    EXPECT_FALSE(restoredRevision(page.scripts, scriptsAtReady));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0]);
+  }
+}
+
+TEST_F(EditorCaptureLoaderTest, ARestorationThatGoesWrongShowsThePlainCaptureInsteadOfAHalfRestoredOne) {
+  readyShell();
+  const auto file = writePng(home.home() / "a.png", 120, 80, false);
+  enum class Trouble { documentOfAnotherSize, pageReportsFailure, pageSilentForTwoSeconds };
+  for (const Trouble trouble :
+       {Trouble::documentOfAnotherSize, Trouble::pageReportsFailure, Trouble::pageSilentForTwoSeconds}) {
+    SCOPED_TRACE(static_cast<int>(trouble));
+    results.clear();
+    const double width = trouble == Trouble::documentOfAnotherSize ? 119 : 120;
+    loader.setPendingReopenEntry(reopenEntry(file, EditorInputSnapshot::raw(), width, 80));
+    loader.loadCapture(request(file), record);
+    const auto first = lastLoadCapture();
+    const auto scriptsAtReady = page.scripts.size();
+    captureReady(first);
+    if (trouble != Trouble::documentOfAnotherSize) {
+      const auto revision = restoredRevision(page.scripts, scriptsAtReady);
+      ASSERT_TRUE(revision);
+      if (trouble == Trouble::pageReportsFailure) {
+        send("restorationFailed", {{"generationID", first["generationID"]}, {"outputRevision", *revision}});
+      } else {
+        queue.advance(1.9);
+        EXPECT_EQ(lastLoadCapture()["generationID"], first["generationID"]) << "still waiting";
+        queue.advance(0.2);
+      }
+    }
+    EXPECT_TRUE(results.empty()) << "the load is not over yet";
+    const auto second = lastLoadCapture();
+    ASSERT_NE(second["generationID"], first["generationID"]) << "the plain capture is loaded anew";
+    EXPECT_FALSE(loader.pendingReopenEntry()->documentState);
+    captureReady(second);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0]);
+    EXPECT_FALSE(session.rawFallbackInProgress());
+  }
 }
 
 }  // namespace

@@ -102,5 +102,52 @@ TEST_F(EditorPreparationTest, ApplyingAPresetStoresItsLookAndNormalisesItsDefaul
   EXPECT_FALSE(preparation.applyPreset(preset)) << "the same balance again";
 }
 
+TEST_F(EditorPreparationTest, AReopenedLookComesBackFromItsRenderSettings) {
+  // The look an editor had when it closed, as it records it.
+  image.currentImage = std::make_shared<DecodedImage>();
+  image.activeEditorInputSnapshot = EditorInputSnapshot::raw();
+  store.set("settings.padding", 36.0);
+  store.set("settings.background-id", std::string("transparent"));
+  preparation.prepareForNewImage();
+  image.insetEnabled = false;
+  image.borderColor = "#112233";
+  image.edgeInsetsValue = EdgeInsets{1, 2, 3, 4};
+  image.useWindowBorder = true;
+  settings.readControls(store, image);
+  const auto recorded = settings.renderSettingsJSON(image);
+  ASSERT_TRUE(recorded.is_object());
+
+  // Today's look is another one.
+  store.set("settings.padding", 90.0);
+  store.set("settings.background-id", std::string("rain"));
+  image = EditorImageState{};
+  settings.readControls(store, image);
+
+  ASSERT_TRUE(preparation.applyRenderSettings(recorded));
+  EXPECT_EQ(store.readDouble("settings.padding", 0), 36.0);
+  EXPECT_EQ(store.readString("settings.background-id", ""), "transparent");
+  EXPECT_EQ(settings.properties.paddingValue, 36);
+  EXPECT_FALSE(image.insetEnabled);
+  EXPECT_EQ(image.borderColor, "#112233");
+  EXPECT_EQ(image.edgeInsetsValue, (EdgeInsets{1, 2, 3, 4}));
+  EXPECT_TRUE(image.useWindowBorder);
+  EXPECT_EQ(settings.renderSettingsJSON(image), recorded) << "the same look records the same settings";
+
+  // A custom background whose file has gone: the plain one, and nothing else is lost.
+  auto custom = recorded;
+  custom["preset"]["backgroundID"] = "custom";
+  custom["preset"]["customBackgroundPath"] = (home.home() / "gone.png").string();
+  store.set("settings.background-id", std::string("rain"));
+  ASSERT_TRUE(preparation.applyRenderSettings(custom));
+  EXPECT_EQ(store.readString("settings.background-id", ""), "transparent");
+  EXPECT_EQ(store.readDouble("settings.padding", 0), 36.0);
+
+  // Settings that cannot be read change nothing.
+  store.set("settings.padding", 50.0);
+  EXPECT_FALSE(preparation.applyRenderSettings({{"tiltX", 15}}));
+  EXPECT_FALSE(preparation.applyRenderSettings({{"preset", "not a preset"}}));
+  EXPECT_EQ(store.readDouble("settings.padding", 0), 50.0);
+}
+
 }  // namespace
 }  // namespace pictova::testing
