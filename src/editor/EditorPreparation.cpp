@@ -97,9 +97,13 @@ bool EditorPreparation::applyRenderSettings(const nlohmann::json& renderSettings
   if (!list || list->presets.size() != 1) return false;
   const EditorPreset& preset = list->presets.front();
   applyPreset(preset);
-  if (preset.backgroundID == "custom") {
-    std::error_code ec;
-    if (preset.customBackgroundPath.empty() || !std::filesystem::is_regular_file(preset.customBackgroundPath, ec)) {
+  if (preset.backgroundID == "custom" && preset.bgOption.value_or("plain") == "file") {
+    // A custom colour or gradient needs no file; a custom picture does.
+    const auto readable = [](const std::string& path) {
+      std::error_code ec;
+      return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    };
+    if (!readable(preset.customBackgroundPath) && !readable(store_.readString("settings.custom-background-file-path", ""))) {
       PLOG_INFO("saved custom background is missing; using a plain background");
       store_.set("settings.background-id", std::string("transparent"));
     }

@@ -437,6 +437,10 @@ void CustomWKWebView::takeZoomedSnapshot(SnapshotCompletion completion) {
 
 cairo_surface_t* CustomWKWebView::drawLastFrame() {
   GtkWidget* widget = GTK_WIDGET(webView_);
+  // A resize still queued (the window just placed, say) is carried out first: GTK refuses to
+  // draw a widget that waits for its size.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  if (GTK_IS_CONTAINER(toplevel) && gtk_widget_get_realized(toplevel)) gtk_container_check_resize(GTK_CONTAINER(toplevel));
   const int width = gtk_widget_get_allocated_width(widget);
   const int height = gtk_widget_get_allocated_height(widget);
   if (width <= 0 || height <= 0) return nullptr;

@@ -481,6 +481,59 @@ TEST_F(EditorJourneyTest, AClosedScreenshotReopensWithItsAnnotationsStillEditabl
   quit(program);
 }
 
+// The screenshots the running program holds in its private folder (captures and opened images).
+std::vector<std::filesystem::path> privateScreenshots(const std::filesystem::path& runtimeFolder) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(runtimeFolder / "pictova", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && name.rfind("Pictova-", 0) == 0 && entry.path().extension() == ".png")
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(EditorJourneyTest, ElevenClosedScreenshotsKeepTheTenNewestAndTheOldestLeavesNothingOnDisk) {
+  Program program({});
+  startResident(program);
+  std::optional<std::filesystem::path> first;
+  for (int i = 0; i < 11; ++i) {
+    auto pixels = PixelBuffer::create(120, 80);
+    ASSERT_TRUE(pixels);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) {
+        std::uint8_t* p = pixels->pixel(x, y);
+        p[0] = static_cast<std::uint8_t>(20 * i), p[1] = static_cast<std::uint8_t>(x + y), p[2] = 90, p[3] = 255;
+      }
+    const auto file = home.home() / ("opened-" + std::to_string(i) + ".png");
+    const auto png = encodeInterlacedPNG(*pixels);
+    ASSERT_TRUE(png);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                static_cast<std::streamsize>(png->size()));
+    Program open({"open", file.string()});
+    ASSERT_EQ(open.wait(60), 0);
+    std::string editor;
+    ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+    if (i == 0) {
+      const auto held = privateScreenshots(home.runtimeDir());
+      ASSERT_EQ(held.size(), 1u) << "the opened image's private copy";
+      first = held[0];
+    }
+    keys(editor, "ctrl+w");
+    ASSERT_TRUE(waitFor([&] { return editorsOnScreen().empty(); })) << "editor " << i << " did not close";
+  }
+  ASSERT_TRUE(waitFor([&] { return logHas("reopen history: screenshot 11 recorded"); })) << readFile(logFile);
+  EXPECT_FALSE(std::filesystem::exists(*first)) << "the evicted oldest entry's copy is still on disk";
+  EXPECT_EQ(privateScreenshots(home.runtimeDir()).size(), 10u);
+
+  // The newest comes back first.
+  Program reopen({"reopen"});
+  EXPECT_EQ(reopen.wait(60), 0);
+  ASSERT_TRUE(waitFor([&] { return logHas("reopening screenshot 11 of the history"); })) << readFile(logFile);
+  ASSERT_TRUE(waitForEditorOnScreen()) << readFile(logFile);
+  quit(program);
+}
+
 // A picture of one colour, written as PNG.
 void writeSolidPNG(const std::filesystem::path& file, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   auto pixels = PixelBuffer::create(64, 48);

@@ -136,11 +136,16 @@ TEST_F(EditorPreparationTest, AReopenedLookComesBackFromItsRenderSettings) {
   // A custom background whose file has gone: the plain one, and nothing else is lost.
   auto custom = recorded;
   custom["preset"]["backgroundID"] = "custom";
+  custom["preset"]["bgOption"] = "file";
   custom["preset"]["customBackgroundPath"] = (home.home() / "gone.png").string();
   store.set("settings.background-id", std::string("rain"));
   ASSERT_TRUE(preparation.applyRenderSettings(custom));
   EXPECT_EQ(store.readString("settings.background-id", ""), "transparent");
   EXPECT_EQ(store.readDouble("settings.padding", 0), 36.0);
+  // A custom colour needs no file.
+  custom["preset"]["bgOption"] = "plain";
+  ASSERT_TRUE(preparation.applyRenderSettings(custom));
+  EXPECT_EQ(store.readString("settings.background-id", ""), "custom");
 
   // Settings that cannot be read change nothing.
   store.set("settings.padding", 50.0);
