@@ -4,12 +4,15 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures OUTPUT_FOLDER   (needs a display; see scripts/with-display.sh)
+// Usage: pictova_text_fixtures [--wide] OUTPUT_FOLDER   (needs a display; see scripts/with-display.sh)
+// --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@ struct Fixture {
   std::string name;
   std::string html;
   double zoom = 1;  // 2: a HiDPI capture, recognised knowing it has two pixels a point
+  std::string subfolder;  // the wider set: "dev" or "held-out"
 };
 
 std::mt19937 rng(20240611);
@@ -207,6 +211,221 @@ std::string documentPage() {
   return body;
 }
 
+// The wider set ------------------------------------------------------------------------------------
+// Screens as users capture them beyond the five windows above: code editors with syntax colours,
+// terminals with ssh and ip commands, forms with values in capitals, dense tables of cards with
+// hyphens or spaces, mail lists and chat bubbles, in the DejaVu and Liberation families.
+
+std::string upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string plainEmail() {
+  std::string local = pickOf(kFirst) + (pick(0, 1) ? "." : "_") + pickOf(kLast);
+  if (pick(0, 2) == 0) local += std::to_string(pick(1, 99));
+  return local + "@" + pickOf(kDomains);
+}
+
+std::string anyCaseEmail() {
+  const std::string address = plainEmail();
+  return secret("emails", pick(0, 2) == 0 ? upper(address) : address);
+}
+
+std::string groupedCard(const std::string& separator) {
+  return secret("credit-cards", std::string(pick(0, 1) ? "4" : "5") + digits(3) + separator + digits(4) + separator +
+                                    digits(4) + separator + digits(4));
+}
+
+std::string fullIpv6() {
+  std::string text = "2001:0db8";
+  for (int i = 0; i < 6; ++i) text += ":" + hex(4);
+  return secret("ip-addresses", text);
+}
+
+std::string shortIpv6() {
+  switch (pick(0, 2)) {
+    case 0: return secret("ip-addresses", "fe80::" + hex(3) + ":" + hex(4) + ":" + hex(4) + ":" + hex(4));
+    case 1: return secret("ip-addresses", "2a02:" + hex(4) + ":" + hex(3) + "::" + hex(2));
+    default: return secret("ip-addresses", "2001:db8:" + hex(4) + "::" + hex(4) + ":" + hex(4));
+  }
+}
+
+// Tokens whose body has "_" and "-" in it as well as letters and digits.
+std::string punctuatedKey() {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string body;
+  const int length = pick(30, 44);
+  for (int i = 0; i < length; ++i) {
+    body += (i > 3 && i < length - 3 && pick(0, 9) == 0) ? (pick(0, 1) ? '_' : '-') : alphabet[pick(0, 61)];
+  }
+  const std::vector<std::string> prefixes{"sk_test_", "ghp_", "xoxp-", "glpat-", "AKIA", ""};
+  return secret("api-keys", pickOf(prefixes) + body);
+}
+
+struct Palette {
+  std::string keyword, string, comment, number, gutter;
+};
+
+Palette palette(bool dark) {
+  if (dark) return {"#c678dd", "#98c379", "#7f848e", "#d19a66", "#4b5263"};
+  return {"#a626a4", "#50a14f", "#8a8f98", "#986801", "#9da5b4"};
+}
+
+std::string codePage(bool dark) {
+  const Palette c = palette(dark);
+  const auto span = [](const std::string& colour, const std::string& text) {
+    return "<span style=\"color:" + colour + "\">" + text + "</span>";
+  };
+  std::string body = "<div class=\"main mono\" style=\"white-space:pre\">";
+  int line = 1;
+  const auto add = [&](const std::string& text) {
+    body += "<div>" + span(c.gutter, (line < 10 ? " " : "") + std::to_string(line)) + "  " + text + "</div>";
+    ++line;
+  };
+  add(span(c.comment, "// Maintainer: " + anyCaseEmail()));
+  add(span(c.keyword, "import") + " { client } " + span(c.keyword, "from") + " " + span(c.string, "'./" + words(1) + "'") + ";");
+  add("");
+  for (int block = 0; block < 5; ++block) {
+    add(span(c.keyword, "const") + " " + words(1) + "Config = {");
+    add("  host: " + span(c.string, "\"") + (pick(0, 1) ? ipv4() : shortIpv6()) + span(c.string, "\"") + ",");
+    add("  token: " + span(c.string, "\"") + punctuatedKey() + span(c.string, "\"") + ",");
+    add("  retries: " + span(c.number, std::to_string(pick(1, 9))) + ",");
+    add("  " + span(c.comment, "// " + words(pick(3, 6)) + " " + anyCaseEmail()));
+    add("};");
+    add(span(c.keyword, "export function") + " " + words(1) + "(" + words(1) + ") {");
+    add("  " + span(c.keyword, "return") + " client." + words(1) + "(" + span(c.string, "'" + words(2) + "'") + ");");
+    add("}");
+  }
+  add(span(c.comment, "/* listen [") + fullIpv6() + span(c.comment, "]:443 */"));
+  body += "</div>";
+  return body;
+}
+
+std::string sshTerminalPage(bool) {
+  std::string body = "<div class=\"main mono\">";
+  body += "<div>$ ssh -i ~/.ssh/id_ed25519 deploy@" + ipv4() + "</div>";
+  body += "<div>Last login: " + words(3) + " from " + ipv4() + "</div>";
+  body += "<div>$ ip -6 addr show dev eth0</div>";
+  body += "<div>    inet6 " + fullIpv6() + "/64 scope global dynamic</div>";
+  body += "<div>    inet6 " + shortIpv6() + "/64 scope link</div>";
+  body += "<div>$ ping6 -c 1 " + shortIpv6() + "</div>";
+  body += "<div>64 bytes from " + shortIpv6() + ": icmp_seq=1 ttl=64 time=" + std::to_string(pick(1, 40)) + " ms</div>";
+  body += "<div>$ curl -H \"Authorization: Bearer " + punctuatedKey() + "\" https://api." + pickOf(kDomains) + "/v1</div>";
+  for (int i = 0; i < 14; ++i) {
+    switch (i % 4) {
+      case 0: body += "<div>" + words(pick(3, 6)) + " from " + ipv4() + " port " + std::to_string(pick(1024, 65000)) + "</div>"; break;
+      case 1: body += "<div>[" + words(1) + "] " + words(pick(3, 6)) + " " + shortIpv6() + "</div>"; break;
+      case 2: body += "<div>export API_TOKEN=" + punctuatedKey() + "</div>"; break;
+      default: body += "<div>git config user.email " + anyCaseEmail() + "</div>"; break;
+    }
+  }
+  body += "<div>$ " + words(3) + "</div></div>";
+  return body;
+}
+
+std::string formPage(bool) {
+  std::string body = "<div class=\"main\"><h1>" + upper(words(3)) + "</h1><table>";
+  const std::vector<std::pair<std::string, std::string (*)()>> fields{
+      {"E-MAIL ADDRESS", [] { return secret("emails", upper(plainEmail())); }},
+      {"CARD NUMBER", [] { return groupedCard(pick(0, 1) ? "-" : " "); }},
+      {"BILLING E-MAIL", [] { return anyCaseEmail(); }},
+      {"SERVER ADDRESS", [] { return pick(0, 1) ? ipv4() : shortIpv6(); }},
+      {"ACCESS TOKEN", [] { return punctuatedKey(); }},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [label, value] : fields) {
+      body += "<tr><th style=\"width:260px\">" + label + "</th><td>" + value() + "</td><td class=\"muted\">" +
+              upper(words(pick(2, 4))) + "</td></tr>";
+    }
+  }
+  body += "</table><p>" + words(30) + "</p></div>";
+  return body;
+}
+
+std::string cardTablePage(bool) {
+  std::string body = "<div class=\"main\" style=\"padding:8px 12px\"><table style=\"font-size:0.92em\">"
+                     "<tr><th>Customer</th><th>Card</th><th>E-mail</th><th>Last address</th><th>Amount</th><th>Note</th></tr>";
+  for (int i = 0; i < 22; ++i) {
+    body += "<tr style=\"line-height:1.1\"><td>" + pickOf(kFirst) + " " + pickOf(kLast) + "</td><td>" +
+            groupedCard(pick(0, 2) == 0 ? " " : "-") + "</td><td>" + anyCaseEmail() + "</td><td>" + ipv4() +
+            "</td><td>" + std::to_string(pick(10, 9999)) + "." + digits(2) + "</td><td>" + words(2) + "</td></tr>";
+  }
+  body += "</table></div>";
+  return body;
+}
+
+std::string mailListPage(bool) {
+  std::string body = "<div class=\"main\">";
+  for (int i = 0; i < 14; ++i) {
+    body += "<div class=\"item\"><b>" + anyCaseEmail() + "</b> <span class=\"muted\">" + words(pick(4, 8)) +
+            "</span><br>" + words(pick(6, 12)) + (i % 3 == 0 ? " " + anySecret() : "") + "</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string chatBubblesPage(bool) {
+  std::string body = "<div class=\"main\">";
+  for (int i = 0; i < 14; ++i) {
+    std::string text = words(pick(4, 12));
+    switch (i % 4) {
+      case 0: text += " " + anyCaseEmail() + " " + words(pick(1, 4)); break;
+      case 1: text += " " + groupedCard(pick(0, 1) ? "-" : " "); break;
+      case 2: text += " " + punctuatedKey(); break;
+      default: text += " " + shortIpv6() + " " + words(2); break;
+    }
+    body += "<div class=\"bubble\"" + std::string(i % 2 ? " style=\"margin-left:auto\"" : "") + ">" + text + "</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+// Names of the wider set in a fixed order, then split once by a fixed seed into a development
+// half (tune on it) and a held-out half (only measure it).
+std::vector<Fixture> wideFixtures() {
+  rng.seed(20261214);
+  struct Kind {
+    const char* name;
+    std::string (*make)(bool dark);
+    std::vector<std::string> families;
+  };
+  const std::vector<Kind> kinds{
+      {"code", codePage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"ssh", sshTerminalPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"form", formPage, {"Liberation Sans", "DejaVu Sans", "Liberation Serif"}},
+      {"cards", cardTablePage, {"Liberation Sans", "DejaVu Sans"}},
+      {"maillist", mailListPage, {"DejaVu Sans", "Liberation Serif", "Liberation Sans"}},
+      {"bubbles", chatBubblesPage, {"DejaVu Sans", "Liberation Sans"}},
+  };
+  std::vector<Fixture> list;
+  for (const auto& kind : kinds) {
+    for (bool dark : {false, true}) {
+      for (int n = 0; n < 3; ++n) {
+        const int font = pick(11, 20);
+        const std::string family = pickOf(kind.families);
+        std::string tag = family;
+        for (char& ch : tag) ch = ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string name = std::string(kind.name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px-" + tag + "-" + std::to_string(n + 1);
+        std::string html = page(dark, font, family, kind.make(dark));
+        // Monospaced pages keep their family for every line.
+        if (family.find("Mono") != std::string::npos) {
+          const std::string from = "'DejaVu Sans Mono',monospace";
+          for (auto at = html.find(from); at != std::string::npos; at = html.find(from, at + 1))
+            html.replace(at, from.size(), "'" + family + "',monospace");
+        }
+        list.push_back({name, html, 1, ""});
+      }
+    }
+  }
+  // The split, made once: the same seed always puts the same screens in the same half.
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(1214));
+  for (std::size_t i = 0; i < order.size(); ++i) list[order[i]].subfolder = i < order.size() / 2 ? "dev" : "held-out";
+  return list;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
   struct Kind {
@@ -225,12 +444,12 @@ std::vector<Fixture> fixtures() {
       for (int s = 0; s < 2; ++s) {
         int font = sizes[k][s];
         std::string name = std::string(kinds[k].name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px";
-        list.push_back({name, page(dark, font, kinds[k].family, kinds[k].make())});
+        list.push_back({name, page(dark, font, kinds[k].family, kinds[k].make()), 1, ""});
       }
     }
   }
-  list.push_back({"mail-light-13px-2x", page(false, 13, "DejaVu Sans", mailPage()), 2});
-  list.push_back({"dashboard-dark-12px-2x", page(true, 12, "Liberation Sans", dashboardPage()), 2});
+  list.push_back({"mail-light-13px-2x", page(false, 13, "DejaVu Sans", mailPage()), 2, ""});
+  list.push_back({"dashboard-dark-12px-2x", page(true, 12, "Liberation Sans", dashboardPage()), 2, ""});
   return list;
 }
 
@@ -256,7 +475,9 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
     g_clear_error(&error);
     ++run->failures;
   } else {
-    auto png = run->folder / (fixture.name + ".png");
+    const auto folder = run->folder / fixture.subfolder;
+    std::filesystem::create_directories(folder);
+    auto png = folder / (fixture.name + ".png");
     cairo_surface_write_to_png(surface, png.c_str());
     int width = cairo_image_surface_get_width(surface);
     int height = cairo_image_surface_get_height(surface);
@@ -273,7 +494,7 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
       truth["secrets"].push_back({{"rule", s["rule"]}, {"text", s["text"]}, {"after", s.value("after", std::string())}, {"x", x}, {"y", pointsHigh - y - h},
                                   {"width", w}, {"height", h}});
     }
-    std::ofstream(run->folder / (fixture.name + ".json")) << truth.dump(1);
+    std::ofstream(folder / (fixture.name + ".json")) << truth.dump(1);
     std::printf("%s: %dx%d, %zu sensitive strings\n", fixture.name.c_str(), width, height, truth["secrets"].size());
   }
   ++run->index;
@@ -328,15 +549,16 @@ void next(Run* run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s OUTPUT_FOLDER\n", argv[0]);
+  const bool wide = argc == 3 && std::string(argv[1]) == "--wide";
+  if (argc != 2 && !wide) {
+    std::fprintf(stderr, "Usage: %s [--wide] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
   Run run;
-  run.folder = argv[1];
+  run.folder = argv[wide ? 2 : 1];
   std::filesystem::create_directories(run.folder);
-  run.fixtures = fixtures();
+  run.fixtures = wide ? wideFixtures() : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
   GtkWidget* window = gtk_offscreen_window_new();

@@ -108,8 +108,38 @@ const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
   return kRules.front();
 }
 
+// Capitals only (the rules are matched case-insensitively, so it turns that off): a local part
+// ending in a letter or digit, the "G", "Q" or "©" the "@" became, then a domain whose first
+// label has three characters or more and a top-level domain of two to six letters, the whole
+// word.
+constexpr std::string_view kCapitalAddressWithMisreadAt =
+    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.[A-Z0-9-]+)*"
+    "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
+
+// An address in capitals whose "@" was read as a letter ("G", "Q") or lost: letters, digits and
+// the address's punctuation, mostly capitals, ending in a full stop and a top-level domain of two
+// to six letters. Read again limited to an address's characters, the "@" usually comes back.
+bool looksLikeAddressWithoutAt(std::string_view word) {
+  if (word.size() < 10 || word.find('@') != std::string_view::npos) return false;
+  const auto dot = word.rfind('.');
+  if (dot == std::string_view::npos || dot < 6) return false;
+  const std::string_view ending = word.substr(dot + 1);
+  if (ending.size() < 2 || ending.size() > 6 ||
+      !std::all_of(ending.begin(), ending.end(), [](unsigned char c) { return std::isalpha(c); })) {
+    return false;
+  }
+  int upper = 0, lower = 0;
+  for (unsigned char c : word) {
+    if (c >= 0x80) continue;  // a misread "@" ("©")
+    if (!std::isalnum(c) && std::string_view("._%+-").find(char(c)) == std::string_view::npos) return false;
+    upper += std::isupper(c) != 0;
+    lower += std::islower(c) != 0;
+  }
+  return upper >= 8 && lower <= 1;
+}
+
 bool looksSensitive(std::string_view word) {
-  if (word.find('@') != std::string_view::npos) return true;
+  if (word.find('@') != std::string_view::npos || looksLikeAddressWithoutAt(word)) return true;
   int digits = 0, separators = 0, identifier = 0;
   for (unsigned char c : word) {
     digits += std::isdigit(c) != 0;
@@ -128,6 +158,7 @@ SensitiveWordShape sensitiveWordShape(std::string_view word) {
     bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
     if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;
   }
+  if (looksLikeAddressWithoutAt(word)) return SensitiveWordShape::address;
   if (looksLikeDigitGroups(word)) return SensitiveWordShape::digitGroups;
   if (looksLikeHexGroups(word)) return SensitiveWordShape::hexGroups;
   return SensitiveWordShape::identifier;
@@ -247,6 +278,15 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     if (!rules.isOn(info.rule)) continue;
     for (const auto& rect : findPattern(observations, info.pattern, bitmapWidth, bitmapHeight)) {
       result.sensitive.push_back({rect.dividedBy(scale), info.rule});
+    }
+    if (info.rule != DetectionRule::emails) continue;
+    // The e-mail rule never sees an address in capitals whose "@" was read as a "G" or "Q"; the
+    // word is covered whole when the rest of it after that letter is a domain.
+    for (const auto& rect : findPattern(observations, kCapitalAddressWithMisreadAt, bitmapWidth, bitmapHeight)) {
+      TextRect word = rect.dividedBy(scale);
+      const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),
+                                     [&](const SensitiveTextRect& s) { return textRectsOverlap(word, s.rect); });
+      if (!found) result.sensitive.push_back({word, info.rule});
     }
   }
   for (const auto& rect : findPattern(observations, kWordPattern, bitmapWidth, bitmapHeight)) {

@@ -195,6 +195,33 @@ TEST(DetectTextTest, OrdersByRuleThenLineAndHonoursSwitchesAndScale) {
   EXPECT_EQ(none.words.size(), 8u);
 }
 
+// An address in capitals whose "@" the recogniser read as "G" or "Q" is still covered, as one
+// word; capitals without such a domain after the letter, and lower case, are left alone.
+TEST(DetectTextTest, AnAddressInCapitalsWithItsAtReadAsALetterIsCoveredWhole) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> covered;
+  };
+  const std::vector<Case> cases{
+      {"BILLING JOHN.TANAKAGACME.IO NOW", {"JOHN.TANAKAGACME.IO"}},
+      {"TO YUKI_MARTINGSTUDIO.DESIGN", {"YUKI_MARTINGSTUDIO.DESIGN"}},
+      {"CC OLGA.HADDAD36QMAIL.EXAMPLE.NET", {"OLGA.HADDAD36QMAIL.EXAMPLE.NET"}},
+      {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
+      {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
+      {"docs.google.com and maria.tanakagacme.io", {}},
+      {"THE MEETING AGENDA.", {}},
+  };
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.line)}, {true, false, false, false}, 1000, 100, 1);
+    std::vector<std::string> covered;
+    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
+    EXPECT_EQ(covered, c.covered) << c.line;
+    for (const auto& word : covered) EXPECT_TRUE(looksSensitive(word)) << word << " is read again as an address";
+  }
+  // The e-mail rule switched off covers none of them.
+  EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
+}
+
 TEST(DetectedTextTest, JoinsLinesAndTrimsSpacesAndTabsOnly) {
   EXPECT_EQ(joinedDetectedText({" \tfirst", "second\t "}), "first\nsecond");
   EXPECT_EQ(joinedDetectedText({"  ", "\t"}), "\n");
