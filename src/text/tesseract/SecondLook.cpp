@@ -137,6 +137,10 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         PixelBox& a = regions[i].box;
         const PixelBox& b = regions[j].box;
         if (a.left >= b.right || b.left >= a.right || a.top >= b.bottom || b.top >= a.bottom) continue;
+        // Only words of one line are one word: read as one line, two lines give nothing at all,
+        // and a box the first pass stretched over several lines would swallow their words.
+        const int united = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
+        if (united * 2 > std::min(a.bottom - a.top, b.bottom - b.top) * 3) continue;
         a = a.unitedWith(b);
         regions[i].text += regions[j].text;
         regions.erase(regions.begin() + std::ptrdiff_t(j));
