@@ -502,6 +502,7 @@ bool EditorCaptureLoader::restorePendingDocumentStateIfNeeded(const Uuid& genera
   pendingRestorationState_.reset();
   // A half-restored picture is worse than the plain one: anything off falls back to the capture.
   if (!isValidDocumentState(state)) {
+    PLOG_ERROR("saved editor document is not valid; presenting raw screenshot");
     fallbackToRawAfterRestorationFailure();
     return true;
   }

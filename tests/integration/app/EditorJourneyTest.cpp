@@ -63,22 +63,29 @@ std::optional<PixelBuffer> clipboardPNG() {
   return decodeBytes(run("timeout 10 xclip -selection clipboard -t image/png -o 2>/dev/null"));
 }
 
-// Where `inner` appears unchanged inside `outer`, compared without `marginX` columns and
-// `marginY` rows at its edges; none when it does not.
-std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner, int marginX, int marginY) {
-  auto matchesAt = [&](int left, int top) {
-    for (int y = marginY; y < inner.height() - marginY; ++y)
-      for (int x = marginX; x < inner.width() - marginX; ++x) {
-        const std::uint8_t* a = outer.pixel(left + x, top + y);
+// Where the part of `inner` from (left, top) to (right, bottom) shows in `outer`, pixel for
+// pixel; the place given is that of inner's top-left corner.
+std::optional<std::pair<int, int>> findPart(const PixelBuffer& outer, const PixelBuffer& inner, int left, int top,
+                                            int right, int bottom) {
+  auto matchesAt = [&](int x0, int y0) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const std::uint8_t* a = outer.pixel(x0 + x, y0 + y);
         const std::uint8_t* b = inner.pixel(x, y);
         if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
       }
     return true;
   };
-  for (int top = 0; top + inner.height() <= outer.height(); ++top)
-    for (int left = 0; left + inner.width() <= outer.width(); ++left)
-      if (matchesAt(left, top)) return std::make_pair(left, top);
+  for (int y0 = 0; y0 + inner.height() <= outer.height(); ++y0)
+    for (int x0 = 0; x0 + inner.width() <= outer.width(); ++x0)
+      if (matchesAt(x0, y0)) return std::make_pair(x0, y0);
   return std::nullopt;
+}
+
+// Where `inner` appears unchanged inside `outer`, compared without `marginX` columns and
+// `marginY` rows at its edges; none when it does not.
+std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner, int marginX, int marginY) {
+  return findPart(outer, inner, marginX, marginY, inner.width() - marginX, inner.height() - marginY);
 }
 
 // A window's place on the screen, as xwininfo tells it.
@@ -112,19 +119,7 @@ std::optional<std::pair<int, int>> findWhole(const PixelBuffer& outer, const Pix
 // Its first rows, clear of the rounded corners: for a capture with annotations drawn lower down.
 std::optional<std::pair<int, int>> findTopRows(const PixelBuffer& outer, const PixelBuffer& inner, int rows) {
   const int margin = 22;
-  auto matchesAt = [&](int left, int top) {
-    for (int y = 0; y < rows; ++y)
-      for (int x = margin; x < inner.width() - margin; ++x) {
-        const std::uint8_t* a = outer.pixel(left + x, top + y);
-        const std::uint8_t* b = inner.pixel(x, y);
-        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-      }
-    return true;
-  };
-  for (int top = 0; top + inner.height() <= outer.height(); ++top)
-    for (int left = 0; left + inner.width() <= outer.width(); ++left)
-      if (matchesAt(left, top)) return std::make_pair(left, top);
-  return std::nullopt;
+  return findPart(outer, inner, margin, 0, inner.width() - margin, rows);
 }
 
 // The whole screen as it shows now.

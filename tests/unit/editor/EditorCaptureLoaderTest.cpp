@@ -469,18 +469,27 @@ TEST_F(EditorCaptureLoaderTest, ASavedInputThatNoLongerFitsReopensThePlainCaptur
 TEST_F(EditorCaptureLoaderTest, ARestorationThatGoesWrongShowsThePlainCaptureInsteadOfAHalfRestoredOne) {
   readyShell();
   const auto file = writePng(home.home() / "a.png", 120, 80, false);
-  enum class Trouble { documentOfAnotherSize, pageReportsFailure, pageSilentForTwoSeconds };
-  for (const Trouble trouble :
-       {Trouble::documentOfAnotherSize, Trouble::pageReportsFailure, Trouble::pageSilentForTwoSeconds}) {
+  enum class Trouble { invalidDocument, documentOfAnotherSize, pageReportsFailure, pageSilentForTwoSeconds };
+  for (const Trouble trouble : {Trouble::invalidDocument, Trouble::documentOfAnotherSize, Trouble::pageReportsFailure,
+                                Trouble::pageSilentForTwoSeconds}) {
     SCOPED_TRACE(static_cast<int>(trouble));
     results.clear();
     const double width = trouble == Trouble::documentOfAnotherSize ? 119 : 120;
-    loader.setPendingReopenEntry(reopenEntry(file, EditorInputSnapshot::raw(), width, 80));
+    auto entry = reopenEntry(file, EditorInputSnapshot::raw(), width, 80);
+    if (trouble == Trouble::invalidDocument) {
+      // Two annotations with one id.
+      auto& annotations = entry.documentState->state["annotations"];
+      annotations.push_back(annotations[0]);
+    }
+    loader.setPendingReopenEntry(entry);
     loader.loadCapture(request(file), record);
     const auto first = lastLoadCapture();
     const auto scriptsAtReady = page.scripts.size();
     captureReady(first);
-    if (trouble != Trouble::documentOfAnotherSize) {
+    const bool refusedAtOnce = trouble == Trouble::documentOfAnotherSize || trouble == Trouble::invalidDocument;
+    if (refusedAtOnce) {
+      EXPECT_FALSE(restoredRevision(page.scripts, scriptsAtReady)) << "nothing half-restored";
+    } else {
       const auto revision = restoredRevision(page.scripts, scriptsAtReady);
       ASSERT_TRUE(revision);
       if (trouble == Trouble::pageReportsFailure) {
