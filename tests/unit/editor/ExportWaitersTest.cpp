@@ -238,6 +238,40 @@ TEST_F(Policy, RedactionFallbackExtendsTheDeadlineToTwoSeconds) {
   EXPECT_TRUE(recorder.answeredWithImage(image));
 }
 
+// Redaction that is late may let an export go ahead with a notice, but once the page was asked to
+// draw the rectangles, what is exported is the page with them drawn, or nothing.
+TEST_F(Policy, RectanglesSentToThePageAreInTheExportOrTheExportFails) {
+  for (const bool pageConfirms : {false, true}) {
+    SCOPED_TRACE(pageConfirms ? "the page paints them late" : "the page never paints them");
+    session.setAutoRedactEnabled(true);
+    const Uuid generation = startCapture();
+    session.deliverRecognizedText(generation, [](std::uint64_t revision) {
+      return std::optional<std::string>("applyRecognizedText(" + std::to_string(revision) + ")");
+    });
+    const std::uint64_t revision = session.latestRequestedOutputRevision();
+    ASSERT_EQ(session.automaticRedactionState(), AutomaticRedactionState::processing);
+    ExportRecorder recorder;
+    policy.exportWithFallback(false, 3.0, recorder.callback());
+    queue.advance(3.0);
+    EXPECT_EQ(notifier.bezels.front().first, "Automatic redaction was unavailable. Exporting what is shown.");
+    EXPECT_TRUE(page.pendingScreenshots.empty()) << "nothing is taken before the rectangles are painted";
+    if (!pageConfirms) {
+      queue.advance(2.1);
+      EXPECT_TRUE(recorder.answeredWith(EditorExportError::renderTimedOut));
+      EXPECT_TRUE(page.pendingScreenshots.empty());
+    } else {
+      queue.advance(1.0);
+      renderReady(generation, revision, 0);
+      ASSERT_EQ(page.pendingScreenshots.size(), 1u) << "the snapshot is of the painted rectangles";
+      const auto image = solidImage(9);
+      page.answerScreenshot(image);
+      page.answer("currentDocumentVersion", version(generation, revision, 0));
+      EXPECT_TRUE(recorder.answeredWithImage(image));
+    }
+    notifier.bezels.clear();
+  }
+}
+
 TEST_F(Policy, TheFallbackWaiterTimesOutTwoSecondsAfterTheFallback) {
   session.setAutoRedactEnabled(true);
   const Uuid generation = startCapture();
