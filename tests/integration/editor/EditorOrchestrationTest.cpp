@@ -27,8 +27,10 @@
 #include "app/ImageFileOpener.h"
 #include "app/RawBackup.h"
 #include "capture/UserNotifier.h"
+#include "editor/AlertPresenter.h"
 #include "editor/EditorNotifier.h"
 #include "editor/EditorSession.h"
+#include "editor/ReopenHistory.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/SettingsDefaults.h"
 #include "foundation/SettingsStore.h"
@@ -45,6 +47,16 @@ class RecordingNotifier final : public EditorNotifier, public UserNotifier {
   void showBezel(const std::string& text, const std::string&) override { texts.push_back(text); }
   bool shown(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
   std::vector<std::string> texts;
+};
+
+// The alerts the orchestration asks for, each closed at once with its first button.
+class RecordingAlerts final : public AlertPresenter {
+ public:
+  void runAlert(const AlertRequest& request, OnceCallback<std::optional<std::size_t>> completion) override {
+    messages.push_back(request.messageText + ": " + request.informativeText);
+    completion(std::size_t{0});
+  }
+  std::vector<std::string> messages;
 };
 
 // A capture with a gradient and a few dark bars, written as PNG.
@@ -129,7 +141,14 @@ class EditorOrchestrationTest : public ::testing::Test {
             done(std::move(image));
           });
         },
-        counted});
+        [this, counted]() -> std::shared_ptr<EditorController> {
+          if (failLegacy_ > 0) {
+            --failLegacy_;
+            return nullptr;
+          }
+          return counted();
+        },
+        &history_, &alerts_});
   }
 
   // Controllers from the provider fail (nothing is made) while failNextControllers_ is set.
@@ -192,6 +211,9 @@ class EditorOrchestrationTest : public ::testing::Test {
   std::optional<CaptureArtifact> nextCapture_;
   std::function<void()> beforeImageArrives_;
   int failNextControllers_ = 0;
+  int failLegacy_ = 0;  // the slow route's editors fail while set
+  ReopenHistoryStore history_;
+  RecordingAlerts alerts_;
 };
 
 TEST_F(EditorOrchestrationTest, APrewarmedEditorTakesTheNextCaptureAndANewOneWarmsAfterIt) {
@@ -268,6 +290,38 @@ TEST_F(EditorOrchestrationTest, WithoutAnyWarmOrColdEditorTheSlowRouteOpensTheCa
   ASSERT_TRUE(runMainLoopUntil([&] { return !shownEditors().empty(); }, 40.0)) << "no editor was shown";
   EXPECT_EQ(nextCapture_->trace->metadata("editorPath"), "legacy");
   EXPECT_EQ(shownEditors().size(), 1u);
+}
+
+TEST_F(EditorOrchestrationTest, AReopenWhoseEditorCannotBeShownGoesBackInLineForTheNextOne) {
+  // No editor can be made at first, not even on the slow route.
+  failNextControllers_ = 100;
+  failLegacy_ = 1;
+  build();
+  ReopenEditorEntry entry;
+  entry.id = Uuid::generate();
+  entry.sequence = history_.nextSequence();
+  entry.rawSourceURL = capture(600, 400, Rect{}).fileURL;
+  history_.add(entry);
+
+  editor_->reopenLastClosed();
+  ASSERT_TRUE(runMainLoopUntil([&] { return notifier_->shown("Unable to open the screenshot editor."); }, 30.0));
+  runMainLoopFor(0.2);
+  EXPECT_FALSE(history_.reopenInProgressID());
+  ASSERT_EQ(history_.entries().size(), 1u) << "the entry is back in line";
+
+  // Editors can be made again: the same entry opens, and leaves the history.
+  failNextControllers_ = 0;
+  editor_->reopenLastClosed();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !shownEditors().empty(); }, 40.0)) << "the reopen showed nothing";
+  EXPECT_TRUE(history_.entries().empty());
+  EXPECT_FALSE(history_.reopenInProgressID());
+
+  // Pressed again at once: nothing left, but no alert right after a reopen; a second later there is.
+  editor_->reopenLastClosed();
+  EXPECT_TRUE(alerts_.messages.empty());
+  runMainLoopFor(1.1);
+  editor_->reopenLastClosed();
+  EXPECT_EQ(alerts_.messages, std::vector<std::string>{"No more: No recently closed screenshot found."});
 }
 
 TEST_F(EditorOrchestrationTest, ThreeOpenedFilesGiveThreeEditors) {
