@@ -138,8 +138,23 @@ bool looksLikeAddressWithoutAt(std::string_view word) {
   return upper >= 8 && lower <= 1;
 }
 
+// The first group of an IPv6 address where the first reading stopped at its colon ("2a0:",
+// "feso:" of "fe80::928:..."): hexadecimal digits or their look-alikes, then the colon. Grown
+// over the ink that follows and read again, the rest of the address comes back.
+bool looksLikeHexGroupStart(std::string_view word) {
+  if (word.size() < 3 || word.size() > 6 || word.back() != ':') return false;
+  const std::string_view group = word.substr(0, word.size() - 1);
+  return std::all_of(group.begin(), group.end(), [](unsigned char c) {
+    return std::isxdigit(c) || std::string_view("lIiOoSsG").find(char(c)) != std::string_view::npos;
+  }) && std::any_of(group.begin(), group.end(), [](unsigned char c) {
+    // A digit, or a letter a digit is misread as: a plain word ("feed:") is no address.
+    return std::isdigit(c) || std::string_view("lIiOoSsG").find(char(c)) != std::string_view::npos;
+  });
+}
+
 bool looksSensitive(std::string_view word) {
-  if (word.find('@') != std::string_view::npos || looksLikeAddressWithoutAt(word)) return true;
+  if (word.find('@') != std::string_view::npos || looksLikeAddressWithoutAt(word) || looksLikeHexGroupStart(word))
+    return true;
   int digits = 0, separators = 0, identifier = 0;
   for (unsigned char c : word) {
     digits += std::isdigit(c) != 0;
@@ -159,6 +174,7 @@ SensitiveWordShape sensitiveWordShape(std::string_view word) {
     if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;
   }
   if (looksLikeAddressWithoutAt(word)) return SensitiveWordShape::address;
+  if (looksLikeHexGroupStart(word)) return SensitiveWordShape::hexGroups;
   if (looksLikeDigitGroups(word)) return SensitiveWordShape::digitGroups;
   if (looksLikeHexGroups(word)) return SensitiveWordShape::hexGroups;
   return SensitiveWordShape::identifier;

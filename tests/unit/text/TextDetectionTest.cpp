@@ -222,6 +222,37 @@ TEST(DetectTextTest, AnAddressInCapitalsWithItsAtReadAsALetterIsCoveredWhole) {
   EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
 }
 
+// Which words the recogniser reads a second time, and with which characters.
+TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
+  struct Case {
+    const char* word;
+    bool doubtful;
+    SensitiveWordShape shape;
+  };
+  const std::vector<Case> cases{
+      {"ann@example.org", true, SensitiveWordShape::address},
+      {"JOHN.TANAKAGACME.IO", true, SensitiveWordShape::address},  // an "@" read as "G"
+      {"10.1.2.3", true, SensitiveWordShape::digitGroups},
+      {"fe80::1ff:fe23", true, SensitiveWordShape::hexGroups},
+      // The first reading stopped at the colon of an IPv6 address's first group.
+      {"2a0:", true, SensitiveWordShape::hexGroups},
+      {"feso:", true, SensitiveWordShape::hexGroups},
+      {"2001:", true, SensitiveWordShape::hexGroups},
+      {"sk_live_4eC39HqLyjWDarjt", true, SensitiveWordShape::identifier},
+      // Ordinary words stay as read.
+      {"host:", false, SensitiveWordShape::identifier},
+      {"feed:", false, SensitiveWordShape::identifier},
+      {"settings.json", false, SensitiveWordShape::identifier},
+      {"Friday", false, SensitiveWordShape::identifier},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(looksSensitive(c.word), c.doubtful) << c.word;
+    if (c.doubtful) {
+      EXPECT_EQ(sensitiveWordShape(c.word), c.shape) << c.word;
+    }
+  }
+}
+
 TEST(DetectedTextTest, JoinsLinesAndTrimsSpacesAndTabsOnly) {
   EXPECT_EQ(joinedDetectedText({" \tfirst", "second\t "}), "first\nsecond");
   EXPECT_EQ(joinedDetectedText({"  ", "\t"}), "\n");
