@@ -247,16 +247,9 @@ CustomWKWebView::CustomWKWebView(MainQueue& mainQueue, std::filesystem::path res
                    this);
 }
 
-struct CustomWKWebView::DragState {
-  GtkWidget* source = nullptr;
-  std::string uri;
-  bool failed = false;
-};
-
 CustomWKWebView::~CustomWKWebView() {
   *alive_ = false;
   if (tickCallbackID_) gtk_widget_remove_tick_callback(GTK_WIDGET(webView_), tickCallbackID_);
-  if (drag_ && drag_->source) g_signal_handlers_disconnect_by_data(drag_->source, this);
   guard_.invalidate();
   g_cancellable_cancel(cancellable_);
   g_signal_handlers_disconnect_by_data(webView_, this);
@@ -524,7 +517,7 @@ void CustomWKWebView::onUserEventsMessage(const nlohmann::json& message) {
 
 void CustomWKWebView::startDragImage(bool withCompression) {
   evaluateJavaScript(EditorPageScripts::resetDragState(), [](ScriptResult) {});
-  if (drag_) return;
+  if (drag_.dragging()) return;
   auto delegate = uiDelegate("drag");
   if (!delegate) return;
   EditorImage image = delegate->dragOutputImage();
@@ -538,64 +531,10 @@ void CustomWKWebView::startDragImage(bool withCompression) {
     return;
   }
   GCharPtr uri(g_filename_to_uri(file->c_str(), nullptr, nullptr));
-  GdkEvent* event = gtk_get_current_event();
-  GtkWidget* source = gtk_widget_get_toplevel(widget());
-  if (!uri || !event || !gtk_widget_is_toplevel(source)) {
-    if (event) gdk_event_free(event);
-    return;
-  }
-  // The window is the drag source, so the web view's own drag handling stays out of it.
-  drag_ = std::make_unique<DragState>(DragState{source, uri.get(), false});
-  g_signal_connect(source, "drag-data-get",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer self) {
-                     auto* view = static_cast<CustomWKWebView*>(self);
-                     if (!view->drag_) return;
-                     gchar* uris[2];
-                     uris[0] = view->drag_->uri.data();
-                     uris[1] = nullptr;
-                     gtk_selection_data_set_uris(data, uris);
-                   }),
-                   this);
-  g_signal_connect(source, "drag-failed",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkDragResult, gpointer self) -> gboolean {
-                     auto* view = static_cast<CustomWKWebView*>(self);
-                     if (view->drag_) view->drag_->failed = true;
-                     return FALSE;
-                   }),
-                   this);
-  g_signal_connect(source, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer self) {
-                     auto* view = static_cast<CustomWKWebView*>(self);
-                     const bool copied = view->drag_ && !view->drag_->failed &&
-                                         gdk_drag_context_get_selected_action(context) == GDK_ACTION_COPY;
-                     view->endDrag(copied);
-                   }),
-                   this);
-  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_uri_targets(targets, 0);
-  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets, GDK_ACTION_COPY, 1, event, -1, -1);
-  gtk_target_list_unref(targets);
-  gdk_event_free(event);
-  if (!context) {
-    g_signal_handlers_disconnect_by_data(source, this);
-    drag_.reset();
-    return;
-  }
-  // The preview: the picture at half its size.
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(image->data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width(),
-                                                        image->height(), static_cast<int>(image->stride()), nullptr,
-                                                        nullptr));
-  if (pixbuf) {
-    GObjectPtr<GdkPixbuf> preview(gdk_pixbuf_scale_simple(pixbuf.get(), std::max(1, image->width() / 2),
-                                                          std::max(1, image->height() / 2), GDK_INTERP_BILINEAR));
-    if (preview) gtk_drag_set_icon_pixbuf(context, preview.get(), 0, 0);
-  }
-}
-
-void CustomWKWebView::endDrag(bool copied) {
-  if (!drag_) return;
-  g_signal_handlers_disconnect_by_data(drag_->source, this);
-  drag_.reset();
-  if (auto delegate = uiDelegate("end of drag")) delegate->dragEnded(copied);
+  if (!uri) return;
+  drag_.start(gtk_widget_get_toplevel(widget()), uri.get(), image, guard_.wrap([this](bool copied) {
+    if (auto delegate = uiDelegate("end of drag")) delegate->dragEnded(copied);
+  }));
 }
 
 void CustomWKWebView::handleCancelOperation(std::function<void(bool)> completion) {

@@ -11,6 +11,7 @@
 #include "foundation/MainQueue.h"
 #include "foundation/WeakGuard.h"
 #include "ui/CaptureImageSchemeHandler.h"
+#include "ui/FileDragSource.h"
 #include "ui/UserEventsHandler.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -150,9 +151,7 @@ class CustomWKWebView final : public EditorPageView, public ScreenshotSurface, p
   unsigned tickCallbackID_ = 0;
   TimerHandle uncoverFallback_;
   ScreenshotQueue screenshots_;
-  struct DragState;
-  void endDrag(bool copied);
-  std::unique_ptr<DragState> drag_;
+  FileDragSource drag_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<UserEventsHandler> userEventsHandler_;
   WeakGuard guard_;
