@@ -381,13 +381,17 @@ void EditorCaptureLoader::resolveReopenInput() {
 
 void EditorCaptureLoader::fallbackToRawReopenInput() {
   PLOG_ERROR("saved editor input is unavailable; reopening raw screenshot without annotations");
+  makePendingReopenRaw();
+  pendingRestorationState_.reset();
+  useOriginalImage();
+}
+
+void EditorCaptureLoader::makePendingReopenRaw() {
   if (auto artifact = pendingReopenEntry_->artifactFile()) {
     std::error_code ignored;
     std::filesystem::remove(*artifact, ignored);
   }
   pendingReopenEntry_ = pendingReopenEntry_->rawOnly();
-  pendingRestorationState_.reset();
-  useOriginalImage();
 }
 
 void EditorCaptureLoader::recoverVisibleEditor(EditorCaptureLoadError after,
@@ -525,13 +529,7 @@ void EditorCaptureLoader::fallbackToRawAfterRestorationFailure() {
       d_.session.failCaptureLoad(*active, EditorCaptureLoadError::imageUnavailable);
     return;
   }
-  if (pendingReopenEntry_) {
-    if (auto artifact = pendingReopenEntry_->artifactFile()) {
-      std::error_code ignored;
-      std::filesystem::remove(*artifact, ignored);
-    }
-    pendingReopenEntry_ = pendingReopenEntry_->rawOnly();
-  }
+  if (pendingReopenEntry_) makePendingReopenRaw();
   useOriginalImage();
   const Uuid generation = Uuid::generate();
   d_.session.resetCaptureSession(generation, /*rawFallback=*/true);

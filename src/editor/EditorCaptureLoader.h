@@ -136,6 +136,8 @@ class EditorCaptureLoader {
   // saved input cannot be used any more.
   void resolveReopenInput();
   void fallbackToRawReopenInput();
+  // The pending entry becomes the plain capture with its look; its unusable smart-wrap file goes.
+  void makePendingReopenRaw();
 
   Dependencies d_;
   std::optional<std::filesystem::path> rawFileURL_;
