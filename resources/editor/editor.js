@@ -12,7 +12,7 @@
 (function (root) {
   'use strict';
   const Pictova = (root.Pictova = root.Pictova || {});
-  const { Text, Arrow, Shape, Redact, Document, Bridge, RenderPump } = Pictova;
+  const { Text, Arrow, Shape, Redact, Document, Bridge, RenderPump, FrameShadow } = Pictova;
   const { MAX_ANNOTATIONS, MAX_Z_INDEX, History, copyAnnotations, encodeState, round2 } = Document;
 
   class Editor {
@@ -79,6 +79,7 @@
       this.img = this.imageBox ? this.imageBox.querySelector('img') : null;
       this.styleElement = this.doc.getElementById('injected-style');
       this.watermark = this.doc.getElementById('watermark');
+      this.frameShadow = new FrameShadow(this.doc, this.imageBox);
     }
 
     buildLayer() {

@@ -11,6 +11,8 @@
 
   Pictova.Editor.include({
     layout() {
+      const shadowMilliseconds = this.frameShadow.update();
+      if (shadowMilliseconds !== null) this.log(`frame shadow drawn in ${Math.round(shadowMilliseconds)} ms`);
       if (!this.imageSize || !this.img) return;
       const img = this.img;
       const width = img.offsetWidth;

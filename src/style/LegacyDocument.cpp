@@ -33,9 +33,9 @@ std::string scriptJSON(const nlohmann::json& value) {
 // The editor page's scripts in the order they load; viewer.html lists the same files in the same
 // order (a page test checks that both lists name every script of the editor folder).
 constexpr const char* kPageScripts[] = {
-    "text.js",     "arrow.js",   "redact.js", "shape.js", "document.js", "bridge.js",
-    "pictures.js", "pump.js",    "editor.js", "view.js",  "tools.js",    "input.js",
-    "commands.js", "capture.js", "legacy.js", "shell.js", "draw.js",
+    "text.js",     "arrow.js",   "redact.js",  "shape.js", "shadow.js", "document.js",
+    "bridge.js",   "pictures.js", "pump.js",   "editor.js", "view.js",  "tools.js",
+    "input.js",    "commands.js", "capture.js", "legacy.js", "shell.js", "draw.js",
 };
 
 constexpr const char* kBeforeScripts =

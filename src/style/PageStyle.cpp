@@ -145,7 +145,9 @@ std::string buildStyleSheet(const RenderProperties& p, double W, double H, const
   css += formatDouble(H + 2.0 * inset + (watermark.empty() ? 0 : 25));
   css += ";\n}\n\n.image {\n  position: relative;\n  border-radius: ";
   css += std::to_string(radius);
-  css += "px;\n  box-shadow: 0 ";
+  // The page draws the shadow from this list itself (a box-shadow would be blurred again on
+  // every paint).
+  css += "px;\n  --frame-shadow: 0 ";
   css += shadow;
   css += ");\n  padding: ";
   css += std::to_string(inset);

@@ -28,7 +28,7 @@ TEST(PageStyle, DefaultsGiveTheDescribedRules) {
                             "linear-gradient(160deg, #0093E9 0%, #80D0C7 100%);\n}\n\n.wrapper {"));
   EXPECT_TRUE(contains(css, "aspect-ratio: 1040.0 / 540.0;\n}"));
   EXPECT_TRUE(contains(css,
-                       ".image {\n  position: relative;\n  border-radius: 20px;\n  box-shadow: 0 1.0px 2.0px "
+                       ".image {\n  position: relative;\n  border-radius: 20px;\n  --frame-shadow: 0 1.0px 2.0px "
                        "rgba(0,0,0,0.1),\n              0 2.0px 4.0px rgba(0,0,0,0.1),\n              0 4.0px 8.0px "
                        "rgba(0,0,0,0.1),\n              0 8.0px 16.0px rgba(0,0,0,0.1),\n              0 16.0px 32.0px "
                        "rgba(0,0,0,0.1),\n              0 32.0px 64.0px rgba(0,0,0,0.1);\n  padding: 20px;\n  "
@@ -44,10 +44,10 @@ TEST(PageStyle, DefaultsGiveTheDescribedRules) {
 TEST(PageStyle, ShadowTiltWatermarkAndInset) {
   RenderProperties p = defaults();
   p.shadowValue = 0;
-  EXPECT_TRUE(contains(buildStyleSheet(p, 100, 100, {}), "box-shadow: 0 0.0px 0.0px rgba(0,0,0,0.05),"));
+  EXPECT_TRUE(contains(buildStyleSheet(p, 100, 100, {}), "--frame-shadow: 0 0.0px 0.0px rgba(0,0,0,0.05),"));
   p.shadowValue = 100;
   const std::string strong = buildStyleSheet(p, 100, 100, {});
-  EXPECT_TRUE(contains(strong, "box-shadow: 0 4.0px 8.0px rgba(0,0,0,0.25),"));
+  EXPECT_TRUE(contains(strong, "--frame-shadow: 0 4.0px 8.0px rgba(0,0,0,0.25),"));
   EXPECT_TRUE(contains(strong, "0 128.0px 256.0px rgba(0,0,0,0.25);\n  padding: 20px;"));
 
   p.tiltXValue = 20;
