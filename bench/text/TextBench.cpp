@@ -21,10 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "FixtureTruth.h"
 #include "foundation/ManualMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "text/OpenMpThreadLimit.h"
@@ -108,27 +108,6 @@ void printReading(const std::vector<TextObservation>& lines, const TextRect& are
   }
 }
 
-// Whether the rule can match the whole string as written on the page, with what follows it (the
-// card rule wants a space or hyphen after the third group: "3420 708519 16924," is out of its
-// reach whatever the recogniser reads).
-bool withinRuleReach(const std::string& rule, const std::string& text, const std::string& after) {
-  std::string line = text + after;
-  std::vector<RecognizedCharacter> characters;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    characters.push_back({i, i + 1, TextRect{double(i) / double(line.size()), 0, 1.0 / double(line.size()), 1}});
-  }
-  TextObservation observation;
-  observation.candidates.emplace_back(line, std::move(characters));
-  for (const auto& info : detectionRules()) {
-    if (info.name != rule) continue;
-    int width = int(line.size()) * 10;
-    for (const auto& rect : findPattern({observation}, info.pattern, width, 10)) {
-      if (rect.x <= 0.5 && rect.maxX() >= double(text.size()) * 10 - 0.5) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,18 +145,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<std::filesystem::path> images;
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
     std::fprintf(stderr, "Usage: %s FOLDER [options]\n%s is not a folder of fixtures\n", argv[0], folder.c_str());
     return 2;
   }
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".png" && entry.path().filename().string().find(only) != std::string::npos) {
-      images.push_back(entry.path());
-    }
-  }
-  std::sort(images.begin(), images.end());
+  const std::vector<std::filesystem::path> images = bench::fixtureImages(folder, only);
   if (images.empty()) {
     std::fprintf(stderr, "no fixtures in %s\n", folder.c_str());
     return 1;
@@ -197,14 +170,14 @@ int main(int argc, char** argv) {
   std::vector<double> warmTimes;
   std::vector<std::string> unreachable;
   for (const auto& path : images) {
-    nlohmann::json truth = nlohmann::json::parse(std::ifstream(std::filesystem::path(path).replace_extension(".json")), nullptr, false);
-    if (truth.is_discarded()) continue;
+    const auto truth = bench::readFixtureTruth(path);
+    if (!truth) continue;
     DecodeResult decoded = decodeImageFile(path);
     if (!decoded) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), decoded.message.c_str());
       continue;
     }
-    double scale = truth.value("scale", 1.0);
+    double scale = truth->scale;
     auto bitmap = std::make_shared<const PixelBuffer>(std::move(decoded.image->pixels));
 
     TextDetectionResult result;
@@ -232,16 +205,14 @@ int main(int argc, char** argv) {
     warmTimes.push_back(warmMedian);
 
     std::vector<Secret> secrets;
-    for (const auto& s : truth["secrets"]) {
-      secrets.push_back({s["rule"], {s["x"], s["y"], s["width"], s["height"]}});
-    }
+    for (const auto& s : truth->secrets) secrets.push_back({s.rule, s.box});
     auto rects = result.sensitiveRects();
     int found = 0, outOfReach = 0;
     for (std::size_t i = 0; i < secrets.size(); ++i) {
-      const auto& text = truth["secrets"][i]["text"].get_ref<const std::string&>();
-      if (!withinRuleReach(secrets[i].rule, text, truth["secrets"][i].value("after", std::string(" ")))) {
+      const auto& written = truth->secrets[i];
+      if (!bench::withinRuleReach(written)) {
         // Listed, not counted: no reading can make the rule cover it.
-        unreachable.push_back(path.stem().string() + ": \"" + text + truth["secrets"][i].value("after", std::string()) + "\"");
+        unreachable.push_back(path.stem().string() + ": \"" + written.text + written.after + "\"");
         ++outOfReach;
         continue;
       }
@@ -253,7 +224,7 @@ int main(int argc, char** argv) {
       rule.second += ok;
       if (!ok && verbose) {
         std::printf("   missed %-12s %s (covered %.0f%%)\n", secrets[i].rule.c_str(),
-                    truth["secrets"][i]["text"].get<std::string>().c_str(), covered * 100);
+                    truth->secrets[i].text.c_str(), covered * 100);
         // What the recogniser read there.
         double pointsWide = bitmap->width() / scale, pointsHigh = bitmap->height() / scale;
         double middle = secrets[i].box.y + secrets[i].box.height / 2;

@@ -108,6 +108,9 @@ const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
   return kRules.front();
 }
 
+// How far a cover reaches past the recognised box on every side, as a share of its height.
+constexpr double kCoverMargin = 0.1;
+
 // Capitals only (the rules are matched case-insensitively, so it turns that off): a local part
 // ending in a letter or digit, the "G", "Q" or "©" the "@" became, then a domain whose first
 // label has three characters or more and a top-level domain of two to six letters, the whole
@@ -315,6 +318,17 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
       }
     }
     if (!covered) result.words.push_back(word);
+  }
+  // The recogniser's boxes hug the letters it read: an underscore or a descender below them, or
+  // the anti-aliased edge of the last letter, would still show under a cover of exactly that box.
+  // Covers reach a tenth of the line's height further on every side, within the image.
+  const double pointsWide = bitmapWidth / scale, pointsHigh = bitmapHeight / scale;
+  for (auto& item : result.sensitive) {
+    const double margin = std::max(1.0 / scale, item.rect.height * kCoverMargin);
+    const double left = std::max(0.0, item.rect.x - margin), bottom = std::max(0.0, item.rect.y - margin);
+    const double right = std::min(pointsWide, item.rect.maxX() + margin);
+    const double top = std::min(pointsHigh, item.rect.maxY() + margin);
+    item.rect = {left, bottom, right - left, top - bottom};
   }
   return result;
 }

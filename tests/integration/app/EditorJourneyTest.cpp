@@ -162,7 +162,7 @@ class EditorJourneyTest : public ::testing::Test {
   }
 
   virtual bool closeAfterCopy() const { return false; }
-  void expectCopiedAddressCovered(bool afterWarmEditor);
+  void expectCopiedAddressesCovered(bool afterWarmEditor);
 
   bool logHas(const std::string& text) const { return readFile(logFile).find(text) != std::string::npos; }
   void startResident(Program& program) {
@@ -680,26 +680,38 @@ TEST_F(EditorJourneyTest, CopyPutsTheFinishedPictureOnTheClipboardWithoutShowing
   quit(program);
 }
 
-// Copies an e-mail address shown on the screen with `pictova copy` and checks that the copied
-// picture does not show it. Either a warm editor takes the copy (the quick route into the page),
-// or the copy comes at once after the start, before any editor is ready (the slow route).
-void EditorJourneyTest::expectCopiedAddressCovered(bool afterWarmEditor) {
+// Copies a screen full of text (a mail list with its addresses among names, subjects and times)
+// with `pictova copy` and the default settings, and checks that the copied picture shows none of
+// the addresses. Either a warm editor takes the copy (the quick route into the page), or the copy
+// comes at once after the start, before any editor is ready (the slow route).
+void EditorJourneyTest::expectCopiedAddressesCovered(bool afterWarmEditor) {
+  const std::vector<std::string> addresses = {
+      "jane.doe@example.com",      "m.okafor@mail.example.org", "build-bot@ci.example.net",
+      "anna_berg@corp.example.io", "Lee.Wong@Example.com",       "support+billing@shop.example",
+      "raj.patel42@example.co.uk", "noreply@news.example.com",  "t.nguyen@lab.example.edu",
+  };
+  const std::vector<std::string> names = {"Jane", "Musa", "Builds", "Anna", "Lee", "Billing", "Raj", "News", "Thu"};
+  const std::vector<std::string> fillers = {
+      "Re: release notes for this week",  "Lunch on Friday?", "Nightly build 1432 passed",
+      "Contract draft, second round",    "Slides for the review", "Your invoice for November",
+      "Travel plans and the visa forms", "Weekly digest: 12 new posts", "Samples from the lab",
+  };
   testing::TextPicture text;
-  text.lines = {"Write to jane.doe@example.com today"};
-  text.fontPixels = 24;
-  text.width = 560;
-  const auto rendered = testing::renderText(text, {"jane.doe@example.com"});
-  ASSERT_EQ(rendered.boxes.count("jane.doe@example.com"), 1u);
-  const auto shownFile = home.home() / "address.png";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    text.lines.push_back(names[i] + "  " + addresses[i] + "   " + fillers[i] + "   " + std::to_string(8 + i) + ":1" +
+                         std::to_string(i) + " am");
+  }
+  text.fontPixels = 17;
+  text.width = 980;
+  const auto rendered = testing::renderText(text, addresses);
+  ASSERT_EQ(rendered.boxes.size(), addresses.size());
+  const auto shownFile = home.home() / "addresses.png";
   {
     const auto png = encodeInterlacedPNG(rendered.bitmap);
     ASSERT_TRUE(png);
     std::ofstream(shownFile, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
                                                      static_cast<std::streamsize>(png->size()));
   }
-  // The recogniser reads the address off the picture itself: the check below can fail.
-  ASSERT_NE(run("'" + std::string(PICTOVA_BINARY) + "' text '" + shownFile.string() + "'").find("jane.doe@example.com"),
-            std::string::npos);
 
   auto shown = std::make_unique<ShownWindow>("'" + std::string(PICTOVA_IMAGE_WINDOW) + "' '" + shownFile.string() +
                                              "' 100 120");
@@ -718,39 +730,44 @@ void EditorJourneyTest::expectCopiedAddressCovered(bool afterWarmEditor) {
   const auto copied = waitForClipboardPNG();
   shown.reset();
   ASSERT_TRUE(copied) << readFile(logFile);
-  // Where the shown picture sits in the copied one, found by the words before the address.
-  const TextRect box = rendered.boxes.at("jane.doe@example.com");  // origin bottom-left
-  const int boxLeft = static_cast<int>(box.x), boxRight = static_cast<int>(std::ceil(box.maxX()));
-  const int boxTop = rendered.bitmap.height() - static_cast<int>(std::ceil(box.maxY()));
-  const int boxBottom = rendered.bitmap.height() - static_cast<int>(box.y);
-  auto before = PixelBuffer::create(boxLeft - 4, rendered.bitmap.height());
+  // Where the shown picture sits in the copied one, found by the names before the addresses.
+  double namesEnd = rendered.bitmap.width();
+  for (const auto& [address, box] : rendered.boxes) namesEnd = std::min(namesEnd, box.x);
+  auto before = PixelBuffer::create(static_cast<int>(namesEnd) - 4, rendered.bitmap.height());
   ASSERT_TRUE(before);
   for (int y = 0; y < before->height(); ++y)
     for (int x = 0; x < before->width(); ++x) std::copy_n(rendered.bitmap.pixel(x, y), 4, before->pixel(x, y));
   const auto at = findInside(*copied, *before);
-  ASSERT_TRUE(at) << "the words before the address are not in the copied picture";
-  // The address itself is covered: hardly a pixel of its letters is left as it was shown.
-  int inked = 0, unchanged = 0;
-  for (int y = boxTop; y < boxBottom; ++y)
-    for (int x = boxLeft; x < boxRight; ++x) {
-      const std::uint8_t* shownPixel = rendered.bitmap.pixel(x, y);
-      if (shownPixel[0] > 128) continue;  // only the letters' ink
-      ++inked;
-      const std::uint8_t* copiedPixel = copied->pixel(at->first + x, at->second + y);
-      if (std::abs(copiedPixel[0] - shownPixel[0]) < 8 && std::abs(copiedPixel[1] - shownPixel[1]) < 8) ++unchanged;
-    }
-  ASSERT_GT(inked, 100);
-  EXPECT_LT(unchanged, inked / 10) << unchanged << " of " << inked << " inked pixels of the address are unchanged\n"
-                                   << readFile(logFile);
+  ASSERT_TRUE(at) << "the words before the addresses are not in the copied picture";
+  // Each address is covered: hardly a pixel of its letters is left as it was shown.
+  for (const auto& address : addresses) {
+    const TextRect box = rendered.boxes.at(address);  // origin bottom-left
+    const int boxLeft = static_cast<int>(box.x), boxRight = static_cast<int>(std::ceil(box.maxX()));
+    const int boxTop = rendered.bitmap.height() - static_cast<int>(std::ceil(box.maxY()));
+    const int boxBottom = rendered.bitmap.height() - static_cast<int>(box.y);
+    int inked = 0, unchanged = 0;
+    for (int y = boxTop; y < boxBottom; ++y)
+      for (int x = boxLeft; x < boxRight; ++x) {
+        const std::uint8_t* shownPixel = rendered.bitmap.pixel(x, y);
+        if (shownPixel[0] > 128) continue;  // only the letters' ink
+        ++inked;
+        const std::uint8_t* copiedPixel = copied->pixel(at->first + x, at->second + y);
+        if (std::abs(copiedPixel[0] - shownPixel[0]) < 8 && std::abs(copiedPixel[1] - shownPixel[1]) < 8) ++unchanged;
+      }
+    ASSERT_GT(inked, 100) << address;
+    EXPECT_LT(unchanged, inked / 10) << address << ": " << unchanged << " of " << inked
+                                     << " inked pixels are unchanged";
+  }
+  if (HasFailure()) ADD_FAILURE() << readFile(logFile);
   quit(program);
 }
 
-TEST_F(EditorJourneyTest, AnEmailAddressOnTheScreenIsNotReadableInTheCopiedPicture) {
-  expectCopiedAddressCovered(true);
+TEST_F(EditorJourneyTest, NoAddressOnAScreenFullOfTextIsReadableInTheCopiedPicture) {
+  expectCopiedAddressesCovered(true);
 }
 
-TEST_F(EditorJourneyTest, AnEmailAddressCopiedBeforeAnyEditorIsReadyIsNotReadableEither) {
-  expectCopiedAddressCovered(false);
+TEST_F(EditorJourneyTest, NoAddressIsReadableEitherWhenTheCopyComesBeforeAnyEditorIsReady) {
+  expectCopiedAddressesCovered(false);
 }
 
 // The web process of the editor's page: a child of the program.

@@ -177,6 +177,20 @@ TEST(DetectTextTest, SensitiveWordLeavesTheWordListAndOtherWordsStay) {
   EXPECT_EQ(cellText("send to ann@mail.example.org now", result.words[2].x, result.words[2].width), "now");
 }
 
+// The cover reaches past the recognised box (a descender or an underscore below it, the edge of
+// its last letter), but never past the picture.
+TEST(DetectTextTest, CoversReachPastTheRecognisedBoxWithinThePicture) {
+  DetectionRuleSwitches rules{true, false, false, false};
+  // Boxes of 20 pixels high from y 40; a line of 10-pixel cells 1000 pixels wide.
+  auto inside = detectText({cellLine("to ann@mail.example.org")}, rules, 1000, 100, 1);
+  ASSERT_EQ(inside.sensitive.size(), 1u);
+  EXPECT_TRUE(testing::rectNear(inside.sensitive[0].rect, {28, 38, 202, 24}));
+  // At the picture's edges: the address starts at x 0, ends at its right edge and reaches its top.
+  auto edge = detectText({cellLine("ann@mail.example.org", 10, 198, 60)}, rules, 198, 60, 1);
+  ASSERT_EQ(edge.sensitive.size(), 1u);
+  EXPECT_TRUE(testing::rectNear(edge.sensitive[0].rect, {0, 38, 198, 22}));
+}
+
 TEST(DetectTextTest, OrdersByRuleThenLineAndHonoursSwitchesAndScale) {
   std::vector<TextObservation> lines{cellLine("ip 10.1.2.3 mail a@bc.de"), cellLine("mail z@yx.com ip 1.2.3.4")};
   auto all = detectText(lines, {}, 1000, 100, 2.0);
@@ -185,8 +199,9 @@ TEST(DetectTextTest, OrdersByRuleThenLineAndHonoursSwitchesAndScale) {
   EXPECT_EQ(all.sensitive[1].rule, DetectionRule::emails);
   EXPECT_EQ(all.sensitive[2].rule, DetectionRule::ipAddresses);
   EXPECT_EQ(all.sensitive[3].rule, DetectionRule::ipAddresses);
-  // Image points: bitmap pixels divided by the scale. "a@bc.de" starts at cell 17.
-  EXPECT_TRUE(testing::rectNear(all.sensitive[0].rect, {85, 20, 34, 10}));
+  // Image points: bitmap pixels divided by the scale. "a@bc.de" starts at cell 17; its box
+  // (85, 20, 34 by 10) is covered a tenth of its height further on every side.
+  EXPECT_TRUE(testing::rectNear(all.sensitive[0].rect, {84, 19, 36, 12}));
   EXPECT_EQ(all.detectedText, (std::vector<std::string>{"ip 10.1.2.3 mail a@bc.de", "mail z@yx.com ip 1.2.3.4"}));
   EXPECT_EQ(all.words.size(), 4u);  // "ip" "mail" on each line
 
