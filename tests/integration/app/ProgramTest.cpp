@@ -112,15 +112,18 @@ TEST_F(ProgramTest, APlainStartShowsThePreferencesUnlessTheyAreHiddenAtLaunch) {
   {
     SettingsStore store(settingsFile);
     store.set("settings.hide-window-at-launch", false);
+    // The welcome hint was dismissed for good: popping up a second after the window, it could
+    // take the Escape meant for the window or show again after it closed (its own tests are in
+    // the preferences window's).
+    store.set("tooltip-once-onboard-assign-shortcut", true);
   }
   {
     Program program({});
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = shownWindow()).empty(); })) << readFile(logFile);
     EXPECT_TRUE(waitFor([&] { return logHas("activation policy regular"); })) << readFile(logFile);
-    // Escape closes it; with no window left the program is an accessory again. The welcome hint
-    // may pop up over the window meanwhile, and an Escape then closes the hint first. The keys wait
-    // for the editor made in advance, whose window is mapped (out of sight) about then.
+    // Escape closes it; with no window left the program is an accessory again. The keys wait for
+    // the editor made in advance, whose window is mapped (out of sight) about then.
     EXPECT_TRUE(waitFor([&] { return logHas("editor prewarm ready"); })) << readFile(logFile);
     bool hidden = false;
     for (int attempt = 0; attempt < 3 && !hidden; ++attempt) {
