@@ -12,5 +12,11 @@
   Pictova.editor = editor;
   const guard = Pictova.installCommands(window, editor);
   if (route === 'legacy') editor.startLegacy();
-  else Pictova.startShell(window, editor, guard);
+  else {
+    Pictova.startShell(window, editor, guard);
+    // The page shell is made ahead of its capture: its idle time compiles the shadow's drawing.
+    window.setTimeout(() => {
+      if (editor.captureState === 'none') Pictova.FrameShadow.warmUp();
+    }, 300);
+  }
 })(typeof globalThis !== 'undefined' ? globalThis : window);

@@ -109,6 +109,7 @@
       const shift = layer.y - whole;
       marginX = Math.max(marginX, reach + Math.abs(dx));
       marginY = Math.max(marginY, reach + Math.abs(whole) + 1);
+      const top = cut ? blurredCut(cut, corner, sigma, reach, -shift) : null;
       return {
         sigma,
         dx,
@@ -117,9 +118,9 @@
         color: layer.color,
         alpha: layer.alpha,
         // Seen from the top corners the layer lies lower by its fraction of a pixel; seen from
-        // the bottom ones, higher.
-        top: cut ? blurredCut(cut, corner, sigma, reach, -shift) : null,
-        bottom: cut ? blurredCut(cut, corner, sigma, reach, shift) : null,
+        // the bottom ones, higher (the same table when it has no fraction).
+        top,
+        bottom: cut && shift !== 0 ? blurredCut(cut, corner, sigma, reach, shift) : top,
       };
     });
     // Four strips around the inside of the box, where nothing is drawn; the top and bottom ones
@@ -137,110 +138,177 @@
   // The shadow's straight RGBA pixels over one strip (x, y, w, h in the box's device pixels).
   function strip(shadow, area) {
     const { width, height, corner, cut, layers } = shadow;
+    const count = layers.length;
     const data = new Uint8ClampedArray(area.w * area.h * 4);
+    // A strip centred on the box, with every layer centred across, is its own mirror image:
+    // its right half is copied from its left half.
+    const mirrored = layers.every((l) => l.dx === 0) && 2 * area.x + area.w === width;
+    const columnsWorkedOut = mirrored ? Math.ceil(area.w / 2) : area.w;
     // Each layer's blurred rectangle is the product of a column and a row profile.
-    const profiles = layers.map((l) => {
-      const columns = new Float64Array(area.w);
-      const rows = new Float64Array(area.h);
-      const top = l.whole + l.shift;
-      for (let x = 0; x < area.w; x++) columns[x] = mass(l.dx, l.dx + width, area.x + x + 0.5, l.sigma);
-      for (let y = 0; y < area.h; y++) rows[y] = mass(top, top + height, area.y + y + 0.5, l.sigma);
-      return { columns, rows };
+    const columns = layers.map((l) => {
+      const profile = new Float64Array(area.w);
+      for (let x = 0; x < area.w; x++) profile[x] = mass(l.dx, l.dx + width, area.x + x + 0.5, l.sigma);
+      return profile;
     });
-    // What the rounded corners cut off the layer's rectangle, blurred, at pixel (x, y): the four
-    // corners are mirror images of the top left one.
-    const cornerLoss = (l, x, y) => {
-      const size = l.top.size;
-      const reach = l.top.reach;
-      const left = x - l.dx + reach;
-      const right = width - 1 - (x - l.dx) + reach;
-      const top = y - l.whole + reach;
-      const bottom = height - 1 - (y - l.whole) + reach;
-      let loss = 0;
-      if (top >= 0 && top < size) {
-        if (left >= 0 && left < size) loss += l.top.table[top * size + left];
-        if (right >= 0 && right < size) loss += l.top.table[top * size + right];
-      }
-      if (bottom >= 0 && bottom < size) {
-        if (left >= 0 && left < size) loss += l.bottom.table[bottom * size + left];
-        if (right >= 0 && right < size) loss += l.bottom.table[bottom * size + right];
-      }
-      return loss;
-    };
-    // How much of pixel (x, y) the box itself covers: no shadow is drawn there.
-    const covered = (x, y) => {
-      if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-      if (!cut) return 1;
-      const i = x < corner ? x : width - 1 - x < corner ? width - 1 - x : -1;
-      const j = y < corner ? y : height - 1 - y < corner ? height - 1 - y : -1;
-      return i >= 0 && j >= 0 ? 1 - cut[j * corner + i] : 1;
-    };
-    // One pixel of the strip, worked out.
-    const shade = (x, y) => {
-      const px = area.x + x;
-      const py = area.y + y;
-      const inside = covered(px, py);
-      if (inside >= 1) return;
-      // Source-over from the last layer up, in premultiplied colour.
-      let r = 0;
-      let g = 0;
-      let b = 0;
-      let a = 0;
-      for (let k = layers.length - 1; k >= 0; k--) {
-        const l = layers[k];
-        let m = profiles[k].columns[x] * profiles[k].rows[y];
-        if (cut && m > 0) m -= cornerLoss(l, px, py);
-        if (m <= 0) continue;
-        const sa = Math.min(1, m) * l.alpha;
-        r = l.color[0] * sa + r * (1 - sa);
-        g = l.color[1] * sa + g * (1 - sa);
-        b = l.color[2] * sa + b * (1 - sa);
-        a = sa + a * (1 - sa);
-      }
-      if (a <= 0) return;
-      const o = (y * area.w + x) * 4;
-      data[o] = r / a;
-      data[o + 1] = g / a;
-      data[o + 2] = b / a;
-      data[o + 3] = a * (1 - inside) * 255;
-    };
+    const rows = layers.map((l) => {
+      const profile = new Float64Array(area.h);
+      const top = l.whole + l.shift;
+      for (let y = 0; y < area.h; y++) profile[y] = mass(top, top + height, area.y + y + 0.5, l.sigma);
+      return profile;
+    });
     // Away from the corners, every layer of a column inside the box's width sees that whole
     // width, so the shadow does not change along the row there (and likewise down a column
     // inside the box's height): such pixels copy the last one worked out, most of the strips.
-    const far = (local, extent) => local >= corner && extent - 1 - local >= corner &&
-      layers.every((l) => !l.top || (local - (extent === width ? l.dx : l.whole) >= corner + l.top.reach &&
-        extent - 1 - (local - (extent === width ? l.dx : l.whole)) >= corner + l.top.reach));
+    const far = (local, extent, offsetOf) => local >= corner && extent - 1 - local >= corner &&
+      layers.every((l) => !l.top || (local - offsetOf(l) >= corner + l.top.reach &&
+        extent - 1 - (local - offsetOf(l)) >= corner + l.top.reach));
     const flatColumn = new Uint8Array(area.w);
     const flatRow = new Uint8Array(area.h);
     for (let x = 0; x < area.w; x++) {
-      flatColumn[x] = far(area.x + x, width) && profiles.every((p) => Math.abs(1 - p.columns[x]) < 1e-7);
+      flatColumn[x] = far(area.x + x, width, (l) => l.dx) && columns.every((p) => Math.abs(1 - p[x]) < 1e-7);
     }
     for (let y = 0; y < area.h; y++) {
-      flatRow[y] = far(area.y + y, height) && profiles.every((p) => Math.abs(1 - p.rows[y]) < 1e-7);
+      flatRow[y] = far(area.y + y, height, (l) => l.whole) && rows.every((p) => Math.abs(1 - p[y]) < 1e-7);
     }
-    const rowBytes = area.w * 4;
+    // Where each column and row meets each layer's blurred corners: the index into the corner
+    // table (its column from the left or right edge, its row from the top or bottom one times
+    // the table's width), or -1 out of the table's reach.
+    const sizes = layers.map((l) => (l.top ? l.top.size : 0));
+    const cornerIndex = (local, extent, offset, size, reach, rowsOf) => {
+      const near = local - offset + reach;
+      const far = extent - 1 - (local - offset) + reach;
+      return [near >= 0 && near < size ? near * rowsOf : -1, far >= 0 && far < size ? far * rowsOf : -1];
+    };
+    const fromLeft = new Int32Array(count * area.w).fill(-1);
+    const fromRight = new Int32Array(count * area.w).fill(-1);
+    if (cut) {
+      for (let k = 0; k < count; k++) {
+        const l = layers[k];
+        for (let x = 0; x < area.w; x++) {
+          const [near, far] = cornerIndex(area.x + x, width, l.dx, sizes[k], l.top.reach, 1);
+          fromLeft[k * area.w + x] = near;
+          fromRight[k * area.w + x] = far;
+        }
+      }
+    }
+    const columnMass = new Float64Array(count * area.w);
+    for (let k = 0; k < count; k++) columnMass.set(columns[k], k * area.w);
+    const alphas = Float64Array.from(layers, (l) => l.alpha);
+    // All layers of one colour (the style sheet's are black) are laid by their alpha alone.
+    const oneColour = layers.every((l) => l.color.every((c, i) => c === layers[0].color[i]));
+    const rowMass = new Float64Array(count);
+    const topRow = new Int32Array(count);
+    const bottomRow = new Int32Array(count);
+    const tops = layers.map((l) => (l.top ? l.top.table : null));
+    const bottoms = layers.map((l) => (l.bottom ? l.bottom.table : null));
+    // Pixels as 32-bit words, to copy and fill whole pixels.
+    const words = new Uint32Array(data.buffer);
     let lastFlatRow = -1;
     for (let y = 0; y < area.h; y++) {
+      const row = y * area.w;
       if (flatRow[y] && lastFlatRow >= 0) {
-        data.copyWithin(y * rowBytes, lastFlatRow * rowBytes, (lastFlatRow + 1) * rowBytes);
+        words.copyWithin(row, lastFlatRow * area.w, (lastFlatRow + 1) * area.w);
         continue;
       }
-      let lastFlat = -1;
-      for (let x = 0; x < area.w; x++) {
-        const o = y * rowBytes + x * 4;
-        if (flatColumn[x] && lastFlat >= 0) {
-          data[o] = data[lastFlat];
-          data[o + 1] = data[lastFlat + 1];
-          data[o + 2] = data[lastFlat + 2];
-          data[o + 3] = data[lastFlat + 3];
+      const py = area.y + y;
+      const cornerRow = cut ? (py < corner ? py : height - 1 - py < corner ? height - 1 - py : -1) : -1;
+      for (let k = 0; k < count; k++) {
+        rowMass[k] = rows[k][y];
+        if (cut) {
+          const l = layers[k];
+          const [near, far] = cornerIndex(py, height, l.whole, sizes[k], l.top.reach, sizes[k]);
+          topRow[k] = near;
+          bottomRow[k] = far;
+        } else {
+          topRow[k] = -1;
+          bottomRow[k] = -1;
+        }
+      }
+      for (let x = 0; x < columnsWorkedOut; x++) {
+        if (x > 0 && flatColumn[x] && flatColumn[x - 1]) {
+          // The rest of a flat stretch is the pixel that began it.
+          let end = x;
+          while (end < columnsWorkedOut && flatColumn[end]) end++;
+          words.fill(words[row + x - 1], row + x, row + end);
+          x = end - 1;
           continue;
         }
-        shade(x, y);
-        if (flatColumn[x]) lastFlat = o;
+        const px = area.x + x;
+        // How much of the pixel the box itself covers: no shadow is drawn there.
+        let inside = 0;
+        if (px >= 0 && py >= 0 && px < width && py < height) {
+          inside = 1;
+          if (cornerRow >= 0) {
+            const i = px < corner ? px : width - 1 - px < corner ? width - 1 - px : -1;
+            if (i >= 0) inside = 1 - cut[cornerRow * corner + i];
+          }
+        }
+        if (inside >= 1) continue;
+        // Source-over from the last layer up, in premultiplied colour.
+        let r = 0;
+        let g = 0;
+        let b = 0;
+        let a = 0;
+        for (let k = count - 1; k >= 0; k--) {
+          let m = columnMass[k * area.w + x] * rowMass[k];
+          if (m <= 0) continue;
+          // What the rounded corners cut off the layer's rectangle, blurred: the four corners
+          // are mirror images of the top left one.
+          const t = topRow[k];
+          const u = bottomRow[k];
+          if (t >= 0 || u >= 0) {
+            const left = fromLeft[k * area.w + x];
+            const right = fromRight[k * area.w + x];
+            if (t >= 0) {
+              if (left >= 0) m -= tops[k][t + left];
+              if (right >= 0) m -= tops[k][t + right];
+            }
+            if (u >= 0) {
+              if (left >= 0) m -= bottoms[k][u + left];
+              if (right >= 0) m -= bottoms[k][u + right];
+            }
+            if (m <= 0) continue;
+          }
+          const sa = (m < 1 ? m : 1) * alphas[k];
+          if (!oneColour) {
+            const colour = layers[k].color;
+            r = colour[0] * sa + r * (1 - sa);
+            g = colour[1] * sa + g * (1 - sa);
+            b = colour[2] * sa + b * (1 - sa);
+          }
+          a = sa + a * (1 - sa);
+        }
+        if (a <= 0) continue;
+        const o = (row + x) * 4;
+        if (oneColour) {
+          data[o] = layers[0].color[0];
+          data[o + 1] = layers[0].color[1];
+          data[o + 2] = layers[0].color[2];
+        } else {
+          data[o] = r / a;
+          data[o + 1] = g / a;
+          data[o + 2] = b / a;
+        }
+        data[o + 3] = a * (1 - inside) * 255;
+      }
+      if (mirrored) {
+        for (let x = columnsWorkedOut; x < area.w; x++) words[row + x] = words[row + area.w - 1 - x];
       }
       if (flatRow[y]) lastFlatRow = y;
     }
     return data;
+  }
+
+  // The same strip seen in a mirror: for the right side, drawn from the left one.
+  function mirror(data, w, h) {
+    const from = new Uint32Array(data.buffer);
+    const out = new Uint8ClampedArray(data.length);
+    const to = new Uint32Array(out.buffer);
+    for (let y = 0; y < h; y++) {
+      const row = y * w;
+      for (let x = 0; x < w; x++) to[row + x] = from[row + w - 1 - x];
+    }
+    return out;
   }
 
   class FrameShadow {
@@ -249,21 +317,28 @@
       this.box = box;
       this.host = null;
       this.key = '';
+      this.place = '';
       if (!box || !box.parentNode) return;
       this.host = doc.createElement('div');
       this.host.className = 'pv-frame-shadow';
       this.host.setAttribute('aria-hidden', 'true');
+      // The strips lie in a frame over the box with the box's own transform and origin: the
+      // engine flattens a 3D transform in its own coordinates, so the shadow tilts exactly as the
+      // box does only when it shares them.
+      this.frame = doc.createElement('div');
+      this.host.append(this.frame);
       box.parentNode.insertBefore(this.host, box);
     }
 
     clear() {
       if (!this.host) return;
-      this.host.replaceChildren();
+      this.frame.replaceChildren();
       this.key = '';
     }
 
-    // Draws the shadow again when the box's size, place, corners, transform or layers changed;
-    // returns the milliseconds that took, or null when nothing was drawn.
+    // Follows the box: the frame moves with it on every call, and the strips are drawn again
+    // when its size, corners, layers or pixel scale changed. Returns the milliseconds the drawing
+    // took, or null when nothing was drawn.
     update() {
       if (!this.host) return null;
       const win = this.doc.defaultView;
@@ -280,49 +355,49 @@
       this.box.style.transform = inline;
       const origin = this.host.getBoundingClientRect();
       const scale = Math.max(1, win.devicePixelRatio || 1);
-      const geometry = {
-        left: Math.round((rect.left - origin.left) * scale),
-        top: Math.round((rect.top - origin.top) * scale),
-        right: Math.round((rect.right - origin.left) * scale),
-        bottom: Math.round((rect.bottom - origin.top) * scale),
-        radius: parseFloat(style.borderTopLeftRadius) || 0,
-        transform: style.transform,
-        transformOrigin: style.transformOrigin,
-        scale,
-      };
-      const key = JSON.stringify([geometry, layers]);
+      const left = Math.round((rect.left - origin.left) * scale);
+      const top = Math.round((rect.top - origin.top) * scale);
+      const width = Math.round((rect.right - origin.left) * scale) - left;
+      const height = Math.round((rect.bottom - origin.top) * scale) - top;
+      const radius = parseFloat(style.borderTopLeftRadius) || 0;
+      const transform = style.transform && style.transform !== 'none' ? style.transform : '';
+      const place = JSON.stringify([left, top, width, height, scale, transform, style.transformOrigin]);
+      if (place !== this.place) {
+        this.place = place;
+        this.frame.style.left = left / scale + 'px';
+        this.frame.style.top = top / scale + 'px';
+        this.frame.style.width = width / scale + 'px';
+        this.frame.style.height = height / scale + 'px';
+        this.frame.style.transformOrigin = transform ? style.transformOrigin : '';
+        this.frame.style.transform = transform;
+      }
+      const key = JSON.stringify([width, height, radius, scale, layers]);
       if (key === this.key) return null;
       this.key = key;
-      this.host.replaceChildren();
-      const width = geometry.right - geometry.left;
-      const height = geometry.bottom - geometry.top;
+      this.frame.replaceChildren();
       if (width <= 0 || height <= 0) return null;
       const started = win.performance.now();
       const device = layers.map((l) => ({ ...l, x: l.x * scale, y: l.y * scale, blur: l.blur * scale }));
-      const shadow = prepare(width, height, geometry.radius * scale, device);
-      // The strips lie in a frame over the box with the box's own transform and origin: the
-      // engine flattens a 3D transform in its own coordinates, so the shadow tilts exactly as the
-      // box does only when it shares them.
-      const frame = this.doc.createElement('div');
-      frame.style.left = geometry.left / scale + 'px';
-      frame.style.top = geometry.top / scale + 'px';
-      frame.style.width = width / scale + 'px';
-      frame.style.height = height / scale + 'px';
-      if (geometry.transform && geometry.transform !== 'none') {
-        frame.style.transformOrigin = geometry.transformOrigin;
-        frame.style.transform = geometry.transform;
+      const shadow = prepare(width, height, radius * scale, device);
+      const drawn = new Map();
+      for (const area of shadow.strips) {
+        // The right side is the left one mirrored when every layer is centred across.
+        const left = shadow.strips.find((other) => other.x + other.w === 0 && other.y === area.y && other.h === area.h);
+        const pixels = area.x === width && left && drawn.has(left) && shadow.layers.every((l) => l.dx === 0)
+          ? mirror(drawn.get(left), area.w, area.h)
+          : strip(shadow, area);
+        drawn.set(area, pixels);
+        this.frame.append(this.canvas(pixels, area, scale));
       }
-      for (const area of shadow.strips) frame.append(this.canvas(shadow, area, scale));
-      this.host.append(frame);
       return win.performance.now() - started;
     }
 
     // One strip as a canvas, placed in the box's device pixels.
-    canvas(shadow, area, scale) {
+    canvas(pixels, area, scale) {
       const canvas = this.doc.createElement('canvas');
       canvas.width = area.w;
       canvas.height = area.h;
-      canvas.getContext('2d').putImageData(new ImageData(strip(shadow, area), area.w, area.h), 0, 0);
+      canvas.getContext('2d').putImageData(new ImageData(pixels, area.w, area.h), 0, 0);
       canvas.style.left = area.x / scale + 'px';
       canvas.style.top = area.y / scale + 'px';
       canvas.style.width = area.w / scale + 'px';
@@ -331,8 +406,19 @@
     }
   }
 
+  // Draws a shadow of a typical look, thrown away, so that the engine has compiled the drawing
+  // before the first capture needs it: run cold, it takes about twice as long.
+  FrameShadow.warmUp = () => {
+    const layers = [1, 2, 4, 8, 16, 32].map((y) => ({ x: 0, y, blur: 2 * y, color: [0, 0, 0], alpha: 0.1 }));
+    for (let round = 0; round < 2; round++) {
+      const shadow = prepare(480, 300, 12 + round, layers);
+      for (const area of shadow.strips) strip(shadow, area);
+    }
+  };
+
   FrameShadow.parseLayers = parseLayers;
   FrameShadow.prepare = prepare;
   FrameShadow.strip = strip;
+  FrameShadow.mirror = mirror;
   Pictova.FrameShadow = FrameShadow;
 })(typeof window !== 'undefined' ? window : globalThis);
