@@ -193,6 +193,115 @@ const char* charactersOf(SensitiveWordShape shape) {
   return kIdentifierCharacters;
 }
 
+namespace {
+
+// A recognised word with its box in bitmap pixels.
+struct BoxedWord {
+  std::string text;
+  TextRect box;
+};
+
+std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  std::vector<BoxedWord> words;
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    for (std::size_t begin = 0; begin < line.size();) {
+      begin = line.find_first_not_of(' ', begin);
+      if (begin == std::string::npos) break;
+      std::size_t end = line.find(' ', begin);
+      if (end == std::string::npos) end = line.size();
+      if (auto box = candidate->boundingBox(begin, end)) {
+        words.push_back({line.substr(begin, end - begin), {box->x * bitmapWidth, box->y * bitmapHeight,
+                                                          box->width * bitmapWidth, box->height * bitmapHeight}});
+      }
+      begin = end;
+    }
+  }
+  return words;
+}
+
+// Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
+// colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
+bool looksLikeHexFragment(std::string_view word) {
+  if (word.empty() || word.size() > 39) return false;
+  int hex = 0;
+  for (unsigned char c : word) {
+    if (c == ':') continue;
+    if (!std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) return false;
+    ++hex;
+  }
+  return hex >= 2;
+}
+
+// A whole IPv6 address read with a few of its characters wrong: colons (some read as "-") between
+// hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"). The rule covers only
+// the part between two misreadings; the cover takes the whole word.
+bool looksLikeMisreadAddress(std::string_view word) {
+  if (word.size() < 8 || word.size() > 45) return false;
+  int colons = 0;
+  for (unsigned char c : word) {
+    if (c == ':') ++colons;
+    else if (c != '-' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return colons >= 2;
+}
+
+// Whether b lies on a's line just after it: most of the smaller height shared, and at most two
+// heights of the digits between them (the "::" of small monospaced text, with its margins).
+bool followsOnItsLine(const TextRect& a, const TextRect& b) {
+  const double shared = std::min(a.maxY(), b.maxY()) - std::max(a.y, b.y);
+  if (shared < 0.5 * std::min(a.height, b.height)) return false;
+  const double gap = b.x - a.maxX();
+  return gap >= -0.25 * a.height && gap <= 2 * std::max(a.height, b.height) && b.maxX() > a.maxX();
+}
+
+// An IPv6 address whose "::" the recogniser did not read is often found in two words, the first
+// ending in a colon or the second starting with one ("2001:db8:3a5b:" and "eibt:1990", "fese"
+// and ":4ef:a080:0364:29b3"), or a first group without its colons before the rest; the rule then
+// covers a part of one of them. Such pairs of fragments next to each other on a line are joined,
+// and a cover that touches either spreads over both; so does a cover over part of a misread
+// address.
+std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  std::vector<TextRect> pairs;
+  for (const auto& left : words) {
+    if (!looksLikeHexFragment(left.text)) continue;
+    for (const auto& right : words) {
+      if (&left == &right || !looksLikeHexFragment(right.text)) continue;
+      // The seam holds a colon, or the first group lost its colons altogether ("fese" and
+      // "1783:0517:30d06:1188" for "fe80::783:d517:3d06:1188").
+      const bool seam = left.text.back() == ':' || right.text.front() == ':';
+      const bool lostColons = left.text.size() <= 4 && left.text.find(':') == std::string::npos &&
+                              std::count(right.text.begin(), right.text.end(), ':') >= 3;
+      // Both halves with colons: the rule covers each of them anyway, the join covers the gap.
+      const bool bothGroups = left.text.find(':') != std::string::npos && right.text.find(':') != std::string::npos;
+      if (!seam && !lostColons && !bothGroups) continue;
+      if (left.text.find(':') == std::string::npos && right.text.find(':') == std::string::npos) continue;
+      if (followsOnItsLine(left.box, right.box)) pairs.push_back(left.box.united(right.box));
+    }
+  }
+  for (const auto& word : words) {
+    if (looksLikeMisreadAddress(word.text)) pairs.push_back(word.box);
+  }
+  for (auto& rect : rects) {
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (const auto& pair : pairs) {
+        const TextRect joined = rect.united(pair);
+        if (joined == rect || !rect.intersects(pair)) continue;
+        rect = joined;
+        grown = true;
+      }
+    }
+  }
+  return rects;
+}
+
+}  // namespace
+
 bool DetectionRuleSwitches::isOn(DetectionRule rule) const {
   switch (rule) {
     case DetectionRule::emails: return emails;
@@ -295,9 +404,11 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
   }
   for (const auto& info : detectionRules()) {
     if (!rules.isOn(info.rule)) continue;
-    for (const auto& rect : findPattern(observations, info.pattern, bitmapWidth, bitmapHeight)) {
-      result.sensitive.push_back({rect.dividedBy(scale), info.rule});
+    auto rects = findPattern(observations, info.pattern, bitmapWidth, bitmapHeight);
+    if (info.rule == DetectionRule::ipAddresses && !rects.empty()) {
+      rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
     }
+    for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
     if (info.rule != DetectionRule::emails) continue;
     // The e-mail rule never sees an address in capitals whose "@" was read as a "G" or "Q"; the
     // word is covered whole when the rest of it after that letter is a domain.

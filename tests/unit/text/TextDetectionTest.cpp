@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "TextFixtures.h"
@@ -225,6 +226,7 @@ TEST(DetectTextTest, AnAddressInCapitalsWithItsAtReadAsALetterIsCoveredWhole) {
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
       {"docs.google.com and maria.tanakagacme.io", {}},
       {"THE MEETING AGENDA.", {}},
+      {"THE MEETING. AGENDA. NOTES", {}},
   };
   for (const auto& c : cases) {
     const auto result = detectText({cellLine(c.line)}, {true, false, false, false}, 1000, 100, 1);
@@ -235,6 +237,31 @@ TEST(DetectTextTest, AnAddressInCapitalsWithItsAtReadAsALetterIsCoveredWhole) {
   }
   // The e-mail rule switched off covers none of them.
   EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
+}
+
+// An IPv6 address that the recogniser read in pieces or with misread characters is covered
+// whole; words beside an address that are no part of one are left alone.
+TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> covered;
+  };
+  const std::vector<Case> cases{
+      {"via 2001:db8:3a5b: eibt:1990 dev", {"2001:db8:3a5b: eibt:1990"}},  // "::" lost between words
+      {"from fese :4ef:a080:0364:29b3 icmp", {"fese :4ef:a080:0364:29b3"}},  // and the first group's colon
+      {"from fese 1783:0517:30d06:1188 icmp", {"fese 1783:0517:30d06:1188"}},  // both colons lost
+      {"host 2001:db8:3dcd 0a68:64d9 up", {"2001:db8:3dcd 0a68:64d9"}},
+      {"inet6 fe80:-h8e:3cc0:9d8hb:7e30 scope", {"fe80:-h8e:3cc0:9d8hb:7e30"}},  // "-" and "h" inside
+      {"at 10:30 lunch", {"10:30"}},
+      {"ping 10.0.0.1 dead beef", {"10.0.0.1"}},  // no colon anywhere: nothing to join
+  };
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.line)}, {false, false, true, false}, 1000, 100, 1);
+    std::vector<std::string> covered;
+    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
+    covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+    EXPECT_EQ(covered, c.covered) << c.line;
+  }
 }
 
 // Which words the recogniser reads a second time, and with which characters.
