@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace pictova::testing {
+
+// A wlroots compositor of the test's own: sway nested in a private Xvfb (its X11 backend with the
+// pixman renderer), its one output "X11-1" at the scale given, showing a picture as its background. Sway refuses to run as root, so a root
+// test runs it as the unprivileged user "pictova-test" (made when missing); the test itself talks
+// to it as it is, by the socket's path. Stops everything it started when destroyed.
+class NestedSway {
+ public:
+  NestedSway(int width, int height, const std::filesystem::path& background, int scale = 1);
+  ~NestedSway();
+  NestedSway(const NestedSway&) = delete;
+  NestedSway& operator=(const NestedSway&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& error() const { return error_; }
+  // The compositor's socket, for WAYLAND_DISPLAY or wl_display_connect.
+  const std::string& socket() const { return socket_; }
+  // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
+  int run(const std::string& command) const;
+
+ private:
+  bool start(int width, int height, const std::filesystem::path& background, int scale);
+
+  std::string error_;
+  bool ready_ = false;
+  std::filesystem::path runtime_;
+  std::string socket_;
+  pid_t xserver_ = -1;
+  pid_t sway_ = -1;
+};
+
+}  // namespace pictova::testing
