@@ -311,6 +311,18 @@
     return out;
   }
 
+  // Whether a computed transform leaves the box's plane where it is: none, or a perspective
+  // with no rotation (the frame's look without tilt), which would only cost the shadow a
+  // layer of its own.
+  function flat(transform) {
+    if (!transform || transform === 'none') return true;
+    const m = /^matrix3d\(([^)]*)\)$/.exec(transform);
+    if (!m) return false;
+    const v = m[1].split(',').map(Number);
+    const identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, null, 0, 0, 0, 1];
+    return v.length === 16 && identity.every((want, i) => want === null || Math.abs(v[i] - want) < 1e-9);
+  }
+
   class FrameShadow {
     constructor(doc, box) {
       this.doc = doc;
@@ -360,7 +372,7 @@
       const width = Math.round((rect.right - origin.left) * scale) - left;
       const height = Math.round((rect.bottom - origin.top) * scale) - top;
       const radius = parseFloat(style.borderTopLeftRadius) || 0;
-      const transform = style.transform && style.transform !== 'none' ? style.transform : '';
+      const transform = flat(style.transform) ? '' : style.transform;
       const place = JSON.stringify([left, top, width, height, scale, transform, style.transformOrigin]);
       if (place !== this.place) {
         this.place = place;
