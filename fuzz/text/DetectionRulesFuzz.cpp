@@ -1,14 +1,15 @@
 // Any bytes as recognised text: every detection rule and the word rule run on them as one line,
 // as the lines between their line breaks, and cut into lines of a length the first byte picks.
-// Every rectangle must have an area and lie on the characters of one line. A rule that takes too
+// Every rectangle must have an area and lie on the characters of one line (covers may reach a
+// tenth of the line's height past them, within the bitmap). A rule that takes too
 // long shows up as a timeout.
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,14 +61,17 @@ std::vector<TextObservation> observationsOf(const std::vector<std::string_view>&
   return observations;
 }
 
-// Whether the rectangle (bitmap pixels) lies on the characters of one line.
-bool onOneLine(const TextRect& rect, std::size_t lineCount) {
+// Whether the rectangle (bitmap pixels) lies on the characters of one line, reaching past them
+// by at most `reach` of their height (and a pixel) on every side, within the bitmap.
+bool onOneLine(const TextRect& rect, std::size_t lineCount, double reach = 0) {
   const double rowHeight = double(kBitmapHeight) / double(lineCount);
   const double epsilon = 1e-6 * kBitmapHeight;
+  const double margin = reach > 0 ? std::max(1.0, reach * rowHeight / 2) + epsilon : epsilon;
   for (std::size_t l = 0; l < lineCount; ++l) {
     double bottom = kBitmapHeight - double(l + 1) * rowHeight + rowHeight / 4;
-    if (rect.y >= bottom - epsilon && rect.maxY() <= bottom + rowHeight / 2 + epsilon) {
-      return rect.x >= -epsilon && rect.maxX() <= kBitmapWidth + epsilon;
+    if (rect.y >= bottom - margin && rect.maxY() <= bottom + rowHeight / 2 + margin) {
+      return rect.x >= -epsilon && rect.maxX() <= kBitmapWidth + epsilon && rect.y >= -epsilon &&
+             rect.maxY() <= kBitmapHeight + epsilon;
     }
   }
   return false;
@@ -80,7 +84,8 @@ void detectIn(const std::vector<std::string_view>& lines) {
   check(result.detectedText.size() == lines.size(), "a line is missing from the detected text");
   for (const auto& item : result.sensitive) {
     check(item.rect.hasPositiveArea(), "a sensitive rectangle without area");
-    check(onOneLine(item.rect, lines.size()), "a sensitive rectangle off the characters of its line");
+    // Covers reach a tenth of the line's height past the characters.
+    check(onOneLine(item.rect, lines.size(), 0.1), "a sensitive rectangle off the characters of its line");
   }
   for (const auto& word : result.words) {
     check(word.hasPositiveArea(), "a word rectangle without area");
