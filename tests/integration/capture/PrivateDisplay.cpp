@@ -9,7 +9,6 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/TestProcesses.h"
+
 extern char** environ;
 
 namespace pictova::testing {
@@ -25,21 +26,11 @@ namespace {
 
 bool gtkInitialised = false;
 
-template <typename F>
-bool waitFor(F condition, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // A connection to the server, asked for again while a busy machine refuses it; none after ten
 // seconds.
 Display* openConnection(const std::string& name) {
   Display* display = nullptr;
-  waitFor([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 10.0);
+  pollUntil([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, 10.0);
   return display;
 }
 
@@ -72,57 +63,16 @@ pid_t PrivateDisplay::spawn(const std::vector<std::string>& argv, int* stdoutFd)
   return rc == 0 ? pid : -1;
 }
 
-pid_t PrivateDisplay::spawnServer(const std::vector<std::string>& argv, int closeInChild) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  // The server ends with the test process, whichever way that ends.
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(1);
-  if (closeInChild >= 0) close(closeInChild);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  dup2(null, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-void PrivateDisplay::stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 3.0)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-}
-
 bool PrivateDisplay::start() {
-  // Tests run side by side (also other checkouts' tests on the same machine): the server picks
-  // a free display number itself, atomically, and tells us which through a pipe.
-  int numberPipe[2] = {-1, -1};
-  if (pipe(numberPipe) != 0) {
-    error_ = "cannot make a pipe for Xvfb";
-    return false;
-  }
   // -noreset: without it the server resets when its last client leaves, and refuses connections
   // meanwhile, which is what happens between closing the probe below and GTK's own connection.
-  server_ = spawnServer({"Xvfb", "-noreset", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
-                         std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24", "-nolisten",
-                         "tcp", "+extension", "RANDR", "+extension", "Composite"},
-                        numberPipe[0]);
-  close(numberPipe[1]);
-  std::string number;
-  pollfd readable{numberPipe[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&readable, 1, 10000) > 0 && read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
-  close(numberPipe[0]);
+  const TestXServer server =
+      startTestXServer(std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
+                       {"-noreset", "-nolisten", "tcp", "+extension", "RANDR", "+extension", "Composite"});
+  server_ = server.pid;
   Display* probe = nullptr;
-  if (server_ > 0 && !number.empty()) {
-    name_ = ":" + number;
+  if (!server.display.empty()) {
+    name_ = server.display;
     probe = openConnection(name_);
   }
   if (!probe) {
@@ -171,7 +121,7 @@ bool PrivateDisplay::start() {
       return false;
     }
     const Atom supporting = XInternAtom(check, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool up = waitFor(
+    const bool up = pollUntil(
         [&] {
           Atom type;
           int format;
@@ -198,7 +148,7 @@ bool PrivateDisplay::start() {
       return false;
     }
     const Atom selection = XInternAtom(check, "_NET_WM_CM_S0", False);
-    const bool up = compositor_ > 0 && waitFor([&] { return XGetSelectionOwner(check, selection) != None; }, 10.0);
+    const bool up = compositor_ > 0 && pollUntil([&] { return XGetSelectionOwner(check, selection) != None; }, 10.0);
     XCloseDisplay(check);
     if (!up) {
       error_ = options_.compositor.front() + " did not start";
@@ -289,9 +239,9 @@ std::optional<std::array<int, 4>> PrivateDisplay::frameExtents(unsigned long win
 }
 
 PrivateDisplay::~PrivateDisplay() {
-  for (auto pid : windows_) stop(pid);
-  stop(compositor_);
-  stop(windowManager_);
+  for (auto pid : windows_) stopChild(pid);
+  stopChild(compositor_);
+  stopChild(windowManager_);
   // GDK cannot let go of a display cleanly and ends the process when its server goes away, so
   // the server stays until the process ends; it was started to die with us.
   while (g_main_context_iteration(nullptr, FALSE)) {

@@ -64,8 +64,6 @@ class PrivateDisplay {
  private:
   bool start();
   pid_t spawn(const std::vector<std::string>& argv, int* stdoutFd = nullptr);
-  pid_t spawnServer(const std::vector<std::string>& argv, int closeInChild = -1);
-  void stop(pid_t pid);
 
   PrivateDisplayOptions options_;
   std::string name_;
