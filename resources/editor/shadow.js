@@ -361,10 +361,13 @@
         return null;
       }
       // The box's own rectangle, before its transform.
-      const inline = this.box.style.transform;
       this.box.style.transform = 'none';
       const rect = this.box.getBoundingClientRect();
-      this.box.style.transform = inline;
+      this.box.style.transform = '';
+      // A transform of the style sheet that moves nothing is left off the box too: it would
+      // only cost the box a layer of its own.
+      const boxTransform = style.transform;
+      if (flat(boxTransform)) this.box.style.transform = 'none';
       const origin = this.host.getBoundingClientRect();
       const scale = Math.max(1, win.devicePixelRatio || 1);
       const left = Math.round((rect.left - origin.left) * scale);
@@ -372,7 +375,7 @@
       const width = Math.round((rect.right - origin.left) * scale) - left;
       const height = Math.round((rect.bottom - origin.top) * scale) - top;
       const radius = parseFloat(style.borderTopLeftRadius) || 0;
-      const transform = flat(style.transform) ? '' : style.transform;
+      const transform = flat(boxTransform) ? '' : boxTransform;
       const place = JSON.stringify([left, top, width, height, scale, transform, style.transformOrigin]);
       if (place !== this.place) {
         this.place = place;
