@@ -95,6 +95,7 @@ void EditorWindowProvider::prewarmFinished(const Uuid& token, std::shared_ptr<Ed
     warmController_ = std::move(controller);
     prewarmRetryPolicy_.consecutiveFailures = 0;
     PLOG_DEBUG("editor prewarm ready");
+    freedMemory_.returnSoon();
     return;
   }
   // A failure while a capture is in progress is the capture's doing, not the editor's.

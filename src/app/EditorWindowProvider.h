@@ -10,6 +10,7 @@
 #include "app/EditorAcquisitionPath.h"
 #include "app/EditorCaptureSessionState.h"
 #include "app/EditorController.h"
+#include "foundation/FreedMemory.h"
 #include "foundation/MainQueue.h"
 #include "foundation/OnceCallback.h"
 #include "foundation/Uuid.h"
@@ -73,6 +74,9 @@ class EditorWindowProvider {
   std::shared_ptr<EditorController> warmController_;
   std::shared_ptr<EditorController> warmingController_;
   TimerHandle scheduledPrewarm_;
+  // Once an editor is warm again the program waits for the user: what the last capture freed
+  // goes back to the system.
+  FreedMemory freedMemory_{queue_};
   std::optional<Uuid> prewarmToken_;
   EditorCaptureSessionState captureState_;
   EditorPrewarmRetryPolicy prewarmRetryPolicy_;

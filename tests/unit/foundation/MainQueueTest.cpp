@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/FreedMemory.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/ManualMainQueue.h"
 #include "foundation/OnceCallback.h"
@@ -155,6 +156,33 @@ TEST(WorkerPool, AJobThatThrowsIsLoggedAndItsCompletionToldOfTheFailure) {
   for (const char* what : {"std::bad_alloc", "decoder gave up", "an exception of unknown type", "band too long",
                            "nobody waits"})
     EXPECT_EQ(log.linesContaining(std::string("A background job failed: ") + what).size(), 1u) << what;
+}
+
+}  // namespace
+}  // namespace pictova
+
+namespace pictova {
+namespace {
+
+// Freed memory goes back to the system once a burst of asks is over, and never after the asker
+// is gone.
+TEST(FreedMemoryTest, OneTrimAfterTheLastAskAndNoneOnceDestroyed) {
+  ManualMainQueue queue;
+  {
+    FreedMemory memory(queue);
+    EXPECT_FALSE(memory.pending());
+    memory.returnSoon();
+    queue.advance(FreedMemory::DELAY_SECONDS - 0.1);
+    EXPECT_TRUE(memory.pending());
+    memory.returnSoon();  // moves the trim on
+    queue.advance(0.2);
+    EXPECT_TRUE(memory.pending());
+    queue.advance(FreedMemory::DELAY_SECONDS);
+    EXPECT_FALSE(memory.pending());
+    memory.returnSoon();
+  }
+  // Destroyed while its trim was pending: nothing is left to run.
+  EXPECT_EQ(queue.pendingTimers(), 0u);
 }
 
 }  // namespace
