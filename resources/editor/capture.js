@@ -13,6 +13,7 @@
     applyStyle(style, watermark) {
       if (typeof style === 'string' && this.styleElement) {
         this.styleElement.textContent = style;
+        this.frameShadow.styleChanged();
         this.pump.loadStyle(style);
       }
       if (typeof watermark === 'string' && this.watermark) this.watermark.textContent = watermark;

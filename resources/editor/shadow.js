@@ -330,6 +330,10 @@
       this.host = null;
       this.key = '';
       this.place = '';
+      // What the box's layout looked like at the last look, and whether the style sheet changed
+      // since: a render that changed neither (an annotation drawn or moved) looks no further.
+      this.layout = '';
+      this.restyled = true;
       if (!box || !box.parentNode) return;
       this.host = doc.createElement('div');
       this.host.className = 'pv-frame-shadow';
@@ -348,12 +352,22 @@
       this.key = '';
     }
 
-    // Follows the box: the frame moves with it on every call, and the strips are drawn again
+    // The style sheet changed: the next update looks at the box again.
+    styleChanged() {
+      this.restyled = true;
+    }
+
+    // Follows the box: the frame moves with it when it moved, and the strips are drawn again
     // when its size, corners, layers or pixel scale changed. Returns the milliseconds the drawing
     // took, or null when nothing was drawn.
     update() {
       if (!this.host) return null;
       const win = this.doc.defaultView;
+      const layout = [this.box.offsetLeft, this.box.offsetTop, this.box.offsetWidth, this.box.offsetHeight,
+        win.devicePixelRatio].join(' ');
+      if (!this.restyled && layout === this.layout) return null;
+      this.layout = layout;
+      this.restyled = false;
       const style = win.getComputedStyle(this.box);
       const layers = parseLayers(style.getPropertyValue('--frame-shadow'));
       if (!layers.length || style.display === 'none') {

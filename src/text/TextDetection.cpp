@@ -266,11 +266,16 @@ bool followsOnItsLine(const TextRect& a, const TextRect& b) {
 // and a cover that touches either spreads over both; so does a cover over part of a misread
 // address.
 std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  // The fragments first: a screen of text has hundreds of words and few of them.
+  std::vector<const BoxedWord*> fragments;
+  for (const auto& word : words)
+    if (looksLikeHexFragment(word.text)) fragments.push_back(&word);
   std::vector<TextRect> pairs;
-  for (const auto& left : words) {
-    if (!looksLikeHexFragment(left.text)) continue;
-    for (const auto& right : words) {
-      if (&left == &right || !looksLikeHexFragment(right.text)) continue;
+  for (const BoxedWord* leftWord : fragments) {
+    const BoxedWord& left = *leftWord;
+    for (const BoxedWord* rightWord : fragments) {
+      const BoxedWord& right = *rightWord;
+      if (&left == &right) continue;
       // The seam holds a colon, or the first group lost its colons altogether ("fese" and
       // "1783:0517:30d06:1188" for "fe80::783:d517:3d06:1188").
       const bool seam = left.text.back() == ':' || right.text.front() == ':';
