@@ -79,14 +79,21 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   const auto socket = runtimeDir / "wayland-1";
   if (!pollUntil([&] { return std::filesystem::exists(socket); }, 15.0)) return (error_ = "sway did not come up").empty();
   socket_ = socket.string();
-  // The background is drawn by swaybg, a client of its own: wait until grim sees it.
-  const bool painted = pollUntil([&] { return run("grim -t ppm - | tail -c 3 | od -An -tu1 | grep -qv ' 0 *0 *0$'") == 0; }, 15.0);
+  // The background is drawn by swaybg, a client of its own, after sway's plain fill: wait until
+  // grim sees the picture, whose opposite corners differ.
+  const auto corner = [&](int x, int y) {
+    return "$(grim -g '" + std::to_string(x) + "," + std::to_string(y) + " 1x1' -t ppm - | tail -c 3 | od -An -tu1)";
+  };
+  const std::string cornersDiffer =
+      "[ \"" + corner(0, 0) + "\" != \"" + corner(width / scale - 1, height / scale - 1) + "\" ]";
+  const bool painted = pollUntil([&] { return run(cornersDiffer) == 0; }, 15.0);
   if (!painted) return (error_ = "sway showed no background").empty();
   return true;
 }
 
 int NestedSway::run(const std::string& command) const {
-  const std::string line = "WAYLAND_DISPLAY='" + socket_ + "' " + command;
+  // Exported, so that the command's own substitutions see it too.
+  const std::string line = "export WAYLAND_DISPLAY='" + socket_ + "'; " + command;
   const int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -8,9 +8,10 @@
 namespace pictova::testing {
 
 // A wlroots compositor of the test's own: sway nested in a private Xvfb (its X11 backend with the
-// pixman renderer), its one output "X11-1" at the scale given, showing a picture as its background. Sway refuses to run as root, so a root
-// test runs it as the unprivileged user "pictova-test" (made when missing); the test itself talks
-// to it as it is, by the socket's path. Stops everything it started when destroyed.
+// pixman renderer), its one output "X11-1" at the scale given, showing a picture as its background
+// (one whose top-left and bottom-right pixels differ: that is how it knows the picture is shown).
+// Sway refuses to run as root, so a root test runs it as the unprivileged user "pictova-test"
+// (made when missing); the test itself talks to it as it is, by the socket's path. Stops everything it started when destroyed.
 class NestedSway {
  public:
   NestedSway(int width, int height, const std::filesystem::path& background, int scale = 1);
