@@ -19,7 +19,8 @@
 #include "app/ManagedViewController.h"
 #include "app/ProgramRestart.h"
 #include "app/ShellController.h"
-#include "capture/x11/X11ScreenAccess.h"
+#include "capture/CapturePlatform.h"
+#include "capture/ScreenAccess.h"
 #include "foundation/AppState.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
@@ -44,7 +45,7 @@ gboolean quitOnSignal(gpointer application) {
 
 }  // namespace
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate(DisplaySession session) : session_(session) {
   application_ = gtk_application_new(kApplicationID, GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                                         G_APPLICATION_HANDLES_OPEN));
   g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
@@ -120,7 +121,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   EditorWindowContext context{application_, settings_.get(), &queue, &workers, EditorLoadTimeouts{}, &detectedText_,
                               [application = G_APPLICATION(application_)] { showDetectedTextHint(application); },
                               &reopenHistory_};
-  services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context), &reopenHistory_);
+  services_ = std::make_unique<AppServices>(*settings_, queue, workers, makeEditorWindowFactory(context), &reopenHistory_,
+                                            session_);
   hooks_.reopenLastClosed = [this] { services_->editor().reopenLastClosed(); };
   hooks_.showPreferences = [this] { showPreferences(); };
   hooks_.smartWrapText = [](EditorController& editor) { editor.smartWrapText(); };
@@ -161,10 +163,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 bool AppDelegate::checkScreenAccess() {
   permissions_ = std::make_unique<PermissionsWindow>();
-  x11::X11ScreenAccess access(permissions_.get());
-  if (access.hasAccess()) return true;
-  PLOG_WARNING("The screen cannot be read ({}); start Pictova again once it can", access.lastCheck().missing);
-  access.showPermissionsWindow();
+  PLOG_INFO("screen capture through {}", session_.name());
+  auto& workers = WorkerPool::shared();
+  auto platform = makeCapturePlatform(session_, workers, permissions_.get());
+  if (platform && platform->access().hasAccess()) return true;
+  PLOG_WARNING("The screen cannot be read; start Pictova again once it can");
+  if (platform) platform->access().showPermissionsWindow();
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/DisplaySession.h"
 #include "app/RecentDetectedText.h"
 #include "editor/ReopenHistory.h"
 #include "app/ShellHooks.h"
@@ -31,7 +32,8 @@ class StatusMenu;
 // first editor prewarm. Stays up until asked to quit; a factory reset starts it again.
 class AppDelegate {
  public:
-  AppDelegate();
+  // `session`: how this session's screen is read, chosen before GTK was initialised.
+  explicit AppDelegate(DisplaySession session = {});
   ~AppDelegate();  // starts the program again when a factory reset asked for it
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -62,6 +64,7 @@ class AppDelegate {
   void quit(bool restart);
   void applicationWillTerminate();
 
+  DisplaySession session_;
   GtkApplication* application_ = nullptr;
   ShellHooks hooks_;
   RecentDetectedText detectedText_;

@@ -8,7 +8,7 @@
 #include "app/RawBackup.h"
 #include "app/SystemHandOff.h"
 #include "capture/ScreenCaptureService.h"
-#include "capture/x11/X11CapturePlatform.h"
+#include "capture/CapturePlatform.h"
 #include "foundation/WorkerPool.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
@@ -19,13 +19,14 @@
 namespace pictova {
 
 AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers,
-                         const EditorWindowFactoryMaker& makeEditors, ReopenHistoryStore* reopenHistory)
+                         const EditorWindowFactoryMaker& makeEditors, ReopenHistoryStore* reopenHistory,
+                         DisplaySession session)
     : settings_(settings),
       notifier_(std::make_shared<GtkBezelNotifier>(queue)),
       editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
       alerts_(std::make_unique<GtkAlertPresenter>()),
       clipboard_(std::make_unique<SystemClipboard>(queue)),
-      capturePlatform_(std::make_unique<x11::X11CapturePlatform>(workers)),
+      capturePlatform_(makeCapturePlatform(session, workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),
       provider_(std::make_unique<EditorWindowProvider>(queue, editorFactory_)),
       rawBackup_(std::make_unique<RawBackup>(settings, queue, workers)),

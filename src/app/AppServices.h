@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CopyWorkflowGate.h"
+#include "app/DisplaySession.h"
 #include "app/EditorController.h"
 #include "app/EditorWindowFactory.h"
 
@@ -12,6 +13,7 @@ typedef struct _GtkApplication GtkApplication;
 namespace pictova {
 
 class AlertPresenter;
+class CapturePlatform;
 class ClipboardImageOpener;
 class Clipboard;
 class Editor;
@@ -31,9 +33,6 @@ class SystemClipboard;
 class SystemHandOff;
 class UserNotifier;
 class WorkerPool;
-namespace x11 {
-class X11CapturePlatform;
-}
 
 // The program's orchestration parts, made together at launch and torn down together at quit, in
 // the reverse order. Main thread only.
@@ -43,7 +42,7 @@ class AppServices {
   // show their messages through as well.
   // reopenHistory: the screenshots closed last, shared with the editors (none: no reopening).
   AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& workers, const EditorWindowFactoryMaker& makeEditors,
-              ReopenHistoryStore* reopenHistory = nullptr);
+              ReopenHistoryStore* reopenHistory = nullptr, DisplaySession session = {});
   ~AppServices();
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
@@ -70,7 +69,7 @@ class AppServices {
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
   std::unique_ptr<SystemClipboard> clipboard_;
-  std::unique_ptr<x11::X11CapturePlatform> capturePlatform_;
+  std::unique_ptr<CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;
   std::unique_ptr<EditorWindowProvider> provider_;
   CopyWorkflowGate copyGate_;

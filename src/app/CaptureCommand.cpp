@@ -15,7 +15,10 @@
 #include <system_error>
 
 #include "capture/UserNotifier.h"
-#include "capture/x11/X11CapturePlatform.h"
+#include "app/DisplaySession.h"
+#include "capture/CapturePlatform.h"
+#include "capture/ScreenCaptureService.h"
+#include "capture/x11/X11ScreenAccess.h"
 #include "foundation/FileNames.h"
 #include "foundation/GLibMainQueue.h"
 #include "foundation/Log.h"
@@ -160,14 +163,22 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
     return CAPTURE_EXIT_FAILED;
   }
 
-  const auto access = x11::checkScreenAccess();
-  if (!access.granted) {
-    std::fprintf(stderr, "pictova capture: %s\n", x11::permissionsText(access).c_str());
+  const DisplaySessionChoice choice = chooseDisplaySession();
+  if (!choice.session) {
+    std::fprintf(stderr, "pictova capture: %s\n", choice.problem.c_str());
     return CAPTURE_EXIT_FAILED;
   }
-  gdk_set_allowed_backends("x11");
+  if (choice.session->route == CaptureRoute::X11) {
+    const auto access = x11::checkScreenAccess();
+    if (!access.granted) {
+      std::fprintf(stderr, "pictova capture: %s\n", x11::permissionsText(access).c_str());
+      return CAPTURE_EXIT_FAILED;
+    }
+  }
+  gdk_set_allowed_backends(choice.session->gdkBackend());
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "pictova capture: cannot open the X11 display\n");
+    std::fprintf(stderr, "pictova capture: cannot open the %s display\n",
+                 choice.session->route == CaptureRoute::X11 ? "X11" : "Wayland");
     return CAPTURE_EXIT_FAILED;
   }
 
@@ -178,8 +189,12 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
   bool done = false;
   {
     WorkerPool workers(queue, 2);
-    x11::X11CapturePlatform platform(workers);
-    auto service = platform.makeService(queue, notifier);
+    auto platform = makeCapturePlatform(*choice.session, workers);
+    if (!platform) {
+      std::fprintf(stderr, "pictova capture: %s has no capture backend in this build\n", choice.session->name());
+      return CAPTURE_EXIT_FAILED;
+    }
+    auto service = platform->makeService(queue, notifier);
     std::optional<CaptureArtifact> result;
     TimerHandle delay = queue.postAfter(options->delayMilliseconds / 1000.0, [&] {
       service->capture(options->onlyWindow, {}, [&](std::optional<CaptureArtifact> artifact) {
@@ -196,11 +211,10 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
         g_main_context_iteration(nullptr, FALSE);
         g_usleep(2000);
       }
-      permissionsShown = !platform.access().lastCheck().granted;
+      const auto problem = platform->accessProblem();
+      permissionsShown = problem.has_value();
       if (!notifier.lastText().empty() || permissionsShown) {
-        std::fprintf(stderr, "pictova capture: %s\n",
-                     permissionsShown ? x11::permissionsText(platform.access().lastCheck()).c_str()
-                                      : notifier.lastText().c_str());
+        std::fprintf(stderr, "pictova capture: %s\n", permissionsShown ? problem->c_str() : notifier.lastText().c_str());
         status = CAPTURE_EXIT_FAILED;
       } else {
         status = CAPTURE_EXIT_CANCELLED;

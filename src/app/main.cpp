@@ -7,6 +7,7 @@
 #include "app/BeautifyCommand.h"
 #include "app/CaptureCommand.h"
 #include "app/CommandLine.h"
+#include "app/DisplaySession.h"
 #include "app/TextCommand.h"
 #include "capture/x11/X11DisplayHandle.h"
 #include "foundation/AppVersion.h"
@@ -47,14 +48,24 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Capture and global shortcuts need X11; the portal backend for Wayland is not built yet.
-  gdk_set_allowed_backends("x11");
+  // The windows use the session's own display system: Wayland where the screen is copied there,
+  // X11 otherwise.
+  const pictova::DisplaySessionChoice choice = pictova::chooseDisplaySession();
+  if (!choice.session) {
+    std::fprintf(stderr, "pictova: %s\n", choice.problem.c_str());
+    return 1;
+  }
+  gdk_set_allowed_backends(choice.session->gdkBackend());
   if (!gtk_init_check(&argc, &argv)) {
+    if (choice.session->route != pictova::CaptureRoute::X11) {
+      std::fprintf(stderr, "pictova: cannot connect to the Wayland display\n");
+      return 1;
+    }
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "pictova: cannot open the X11 display%s%s; start Pictova inside an X11 session\n",
+    std::fprintf(stderr, "pictova: cannot open the X11 display%s%s; start Pictova inside an X11 or Wayland session\n",
                  display && *display ? " " : " (DISPLAY is not set)", display && *display ? display : "");
     return 1;
   }
-  pictova::AppDelegate app;
+  pictova::AppDelegate app(*choice.session);
   return app.run(argc, argv);
 }

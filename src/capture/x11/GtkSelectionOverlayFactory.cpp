@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "capture/x11/GtkSelectionOverlayWindow.h"
+#include "capture/gtk/GtkSelectionOverlayWindow.h"
 #include "capture/x11/X11ScreenGrabber.h"
 #include "foundation/Log.h"
 

@@ -1,5 +1,6 @@
-#include "capture/x11/GtkSelectionOverlayWindow.h"
+#include "capture/gtk/GtkSelectionOverlayWindow.h"
 
+#include <gtk-layer-shell/gtk-layer-shell.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 #include "foundation/Log.h"
 
-namespace pictova::x11 {
+namespace pictova {
 namespace {
 
 constexpr int kGrabRetryMilliseconds = 20;
@@ -54,9 +55,11 @@ GdkCursor* cameraCursor(GdkDisplay* display, int scale) {
 }  // namespace
 
 GtkSelectionOverlayWindow::GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content,
-                                                     bool composited)
-    : screen_(screen), content_(content) {
-  window_ = gtk_window_new(GTK_WINDOW_POPUP);  // override-redirect: no decorations, above managed windows
+                                                     bool composited, OverlaySurface surface, GdkMonitor* monitor)
+    : screen_(screen), content_(content), surface_(surface), monitor_(monitor) {
+  // A popup is override-redirect: no decorations, above managed windows. On Wayland the window is
+  // a toplevel that the layer shell or the full-screen state puts above the rest.
+  window_ = gtk_window_new(surface_ == OverlaySurface::Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
   gtk_window_set_title(GTK_WINDOW(window_), "Pictova selection overlay");
   gtk_widget_set_app_paintable(window_, TRUE);
@@ -65,12 +68,34 @@ GtkSelectionOverlayWindow::GtkSelectionOverlayWindow(const CaptureScreen& screen
       gtk_widget_set_visual(window_, visual);
   }
   const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
-  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(screen_.pixelFrame.x / scale)),
-                  static_cast<int>(std::lround(screen_.pixelFrame.y / scale)));
-  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(std::lround(screen_.frame.width)),
-                              static_cast<int>(std::lround(screen_.frame.height)));
-  gtk_widget_set_size_request(window_, static_cast<int>(std::lround(screen_.frame.width)),
-                              static_cast<int>(std::lround(screen_.frame.height)));
+  const int width = static_cast<int>(std::lround(screen_.frame.width));
+  const int height = static_cast<int>(std::lround(screen_.frame.height));
+  switch (surface_) {
+    case OverlaySurface::Popup:
+      gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(screen_.pixelFrame.x / scale)),
+                      static_cast<int>(std::lround(screen_.pixelFrame.y / scale)));
+      gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+      gtk_widget_set_size_request(window_, width, height);
+      break;
+    case OverlaySurface::LayerShell:
+      gtk_layer_init_for_window(GTK_WINDOW(window_));
+      gtk_layer_set_namespace(GTK_WINDOW(window_), "pictova-selection");
+      gtk_layer_set_layer(GTK_WINDOW(window_), GTK_LAYER_SHELL_LAYER_OVERLAY);
+      if (monitor_) gtk_layer_set_monitor(GTK_WINDOW(window_), monitor_);
+      for (GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT, GTK_LAYER_SHELL_EDGE_TOP,
+                                     GTK_LAYER_SHELL_EDGE_BOTTOM})
+        gtk_layer_set_anchor(GTK_WINDOW(window_), edge, TRUE);
+      // Over panels too, which keep their exclusive zones out of other surfaces.
+      gtk_layer_set_exclusive_zone(GTK_WINDOW(window_), -1);
+      gtk_layer_set_keyboard_mode(GTK_WINDOW(window_), GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
+      break;
+    case OverlaySurface::Fullscreen:
+      gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+      gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+      gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+      gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+      break;
+  }
   gtk_widget_add_events(window_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_KEY_PRESS_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
@@ -99,6 +124,16 @@ GtkSelectionOverlayWindow::~GtkSelectionOverlayWindow() {
 
 void GtkSelectionOverlayWindow::orderFront() {
   if (closed_) return;
+  if (surface_ == OverlaySurface::Fullscreen) {
+    if (monitor_) {
+      GdkDisplay* display = gdk_monitor_get_display(monitor_);
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        if (gdk_display_get_monitor(display, i) == monitor_)
+          gtk_window_fullscreen_on_monitor(GTK_WINDOW(window_), gtk_widget_get_screen(window_), i);
+    } else {
+      gtk_window_fullscreen(GTK_WINDOW(window_));
+    }
+  }
   gtk_widget_show_all(window_);
   if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) {
     gdk_window_raise(gdkWindow);
@@ -149,6 +184,14 @@ int GtkSelectionOverlayWindow::retryGrab(void* data) {
 bool GtkSelectionOverlayWindow::tryGrab() {
   GdkWindow* gdkWindow = gtk_widget_get_window(window_);
   if (!gdkWindow) return false;
+  if (surface_ != OverlaySurface::Popup) {
+    // A Wayland client cannot grab the keyboard: the layer shell's exclusive keyboard, or the
+    // focus of the full-screen window, brings the keys.
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(window_);
+    grabbed_ = true;
+    return true;
+  }
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   const GdkGrabStatus status =
       gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr, nullptr);
@@ -195,7 +238,7 @@ void GtkSelectionOverlayWindow::close() {
   }
   GdkDisplay* display = gtk_widget_get_display(window_);
   if (grabbed_) {
-    gdk_seat_ungrab(gdk_display_get_default_seat(display));
+    if (surface_ == OverlaySurface::Popup) gdk_seat_ungrab(gdk_display_get_default_seat(display));
     grabbed_ = false;
   }
   if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_set_cursor(gdkWindow, nullptr);
@@ -276,4 +319,4 @@ bool GtkSelectionOverlayWindow::handleEvent(GdkEvent* event) {
   }
 }
 
-}  // namespace pictova::x11
+}  // namespace pictova

@@ -10,15 +10,29 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkFrameClock GdkFrameClock;
 typedef struct _cairo_surface cairo_surface_t;
 typedef union _GdkEvent GdkEvent;
+typedef struct _GdkMonitor GdkMonitor;
 
-namespace pictova::x11 {
+namespace pictova {
 
-// An override-redirect GTK window over one monitor. With a compositing manager it is translucent
-// over the live screen; without one it shows the monitor's still copy, so that dimming it looks
-// the same. It holds the keyboard while it is the key overlay.
+// How the overlay's window gets above everything else on its monitor.
+enum class OverlaySurface {
+  // X11: an override-redirect window placed over the monitor.
+  Popup,
+  // Wayland compositors with the layer-shell protocol: a surface of the overlay layer over the
+  // whole output, with the keyboard to itself.
+  LayerShell,
+  // Other Wayland desktops: a full-screen window on the monitor.
+  Fullscreen,
+};
+
+// A GTK window over one monitor. With a compositing manager it is translucent over the live
+// screen; without one it shows the monitor's still copy, so that dimming it looks the same. It
+// holds the keyboard while it is the key overlay. `monitor` places a Wayland surface (it may be
+// null for a popup, which is placed by the screen's frame).
 class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
  public:
-  GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content, bool composited);
+  GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content, bool composited,
+                            OverlaySurface surface = OverlaySurface::Popup, GdkMonitor* monitor = nullptr);
   ~GtkSelectionOverlayWindow() override;
   GtkSelectionOverlayWindow(const GtkSelectionOverlayWindow&) = delete;
   GtkSelectionOverlayWindow& operator=(const GtkSelectionOverlayWindow&) = delete;
@@ -42,6 +56,8 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
 
   CaptureScreen screen_;
   SelectionOverlayContent& content_;
+  OverlaySurface surface_;
+  GdkMonitor* monitor_;
   GtkWidget* window_ = nullptr;
   cairo_surface_t* frozenSurface_ = nullptr;
   OverlayCursor cursor_ = OverlayCursor::Arrow;
@@ -53,4 +69,4 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   bool closed_ = false;
 };
 
-}  // namespace pictova::x11
+}  // namespace pictova

@@ -1,0 +1,85 @@
+#include "app/DisplaySession.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "capture/wayland/ScreencopyScreenSource.h"
+#include "capture/wayland/WaylandCapturePlatform.h"
+#include "capture/wayland/WaylandScreenGrabber.h"
+#include "capture/x11/X11CapturePlatform.h"
+#include "foundation/Log.h"
+
+namespace pictova {
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// What keeps the compositor's screen copies from us, or nothing when they can be had.
+std::optional<std::string> screencopyProblem() {
+  std::string error;
+  if (WaylandScreenGrabber::connect({}, &error)) return std::nullopt;
+  return error;
+}
+
+std::optional<std::string> portalProblem() {
+  return std::string("capturing through the desktop portal is not available in this build");
+}
+
+}  // namespace
+
+const char* DisplaySession::name() const {
+  switch (route) {
+    case CaptureRoute::X11:
+      return "X11";
+    case CaptureRoute::Wlroots:
+      return "Wayland (compositor screen copies)";
+    case CaptureRoute::Portal:
+      return "Wayland (desktop portal)";
+  }
+  return "";
+}
+
+DisplaySessionChoice chooseDisplaySession() {
+  const std::string forced = environment("PICTOVA_BACKEND");
+  const bool wayland = !environment("WAYLAND_DISPLAY").empty();
+  if (forced == "x11") return {DisplaySession{CaptureRoute::X11}, {}};
+  if (forced == "wlroots") {
+    if (auto problem = screencopyProblem())
+      return {std::nullopt, "The compositor's screen copies cannot be used (" + *problem + ")."};
+    return {DisplaySession{CaptureRoute::Wlroots}, {}};
+  }
+  if (forced == "portal") {
+    if (auto problem = portalProblem()) return {std::nullopt, "The desktop portal cannot be used (" + *problem + ")."};
+    return {DisplaySession{CaptureRoute::Portal}, {}};
+  }
+  if (!forced.empty())
+    return {std::nullopt, "PICTOVA_BACKEND is \"" + forced + "\"; it takes x11, wlroots or portal."};
+  if (!wayland) return {DisplaySession{CaptureRoute::X11}, {}};
+  const auto screencopy = screencopyProblem();
+  if (!screencopy) return {DisplaySession{CaptureRoute::Wlroots}, {}};
+  const auto portal = portalProblem();
+  if (!portal) return {DisplaySession{CaptureRoute::Portal}, {}};
+  PLOG_WARNING("no way to copy the screen of this Wayland session: {}; {}", *screencopy, *portal);
+  return {std::nullopt,
+          "This Wayland desktop offers Pictova no way to copy the screen: neither the compositor's screen copies "
+          "(wlr-screencopy) nor the desktop portal's Screenshot interface."};
+}
+
+std::unique_ptr<CapturePlatform> makeCapturePlatform(const DisplaySession& session, WorkerPool& workers,
+                                                     PermissionsPresenter* permissions) {
+  switch (session.route) {
+    case CaptureRoute::X11:
+      return std::make_unique<x11::X11CapturePlatform>(workers, permissions);
+    case CaptureRoute::Wlroots:
+      return std::make_unique<WaylandCapturePlatform>(workers, std::make_unique<ScreencopyScreenSource>(),
+                                                      screencopyProblem, nullptr, permissions);
+    case CaptureRoute::Portal:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace pictova
