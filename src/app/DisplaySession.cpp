@@ -7,7 +7,6 @@
 #include "capture/wayland/WaylandCapturePlatform.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
 #include "capture/x11/X11CapturePlatform.h"
-#include "foundation/Log.h"
 
 namespace pictova {
 namespace {
@@ -62,7 +61,6 @@ DisplaySessionChoice chooseDisplaySession() {
   if (!screencopy) return {DisplaySession{CaptureRoute::Wlroots}, {}};
   const auto portal = portalProblem();
   if (!portal) return {DisplaySession{CaptureRoute::Portal}, {}};
-  PLOG_WARNING("no way to copy the screen of this Wayland session: {}; {}", *screencopy, *portal);
   return {std::nullopt,
           "This Wayland desktop offers Pictova no way to copy the screen: neither the compositor's screen copies "
           "(wlr-screencopy) nor the desktop portal's Screenshot interface."};

@@ -37,8 +37,8 @@ std::string permissionsText(const ScreenAccessCheck& check) {
   return "Pictova cannot capture the screen.\n\n" + check.missing +
          "\n\nPictova captures the screen through X11. To use it, log in to an X11 session (on the login screen "
          "choose a session such as \"GNOME on Xorg\" or \"Plasma (X11)\"), or start Pictova with DISPLAY set to "
-         "an X server you are allowed to read, then start Pictova again.\n\nCapturing through the desktop portal "
-         "on Wayland is not available yet.";
+         "an X server you are allowed to read, then start Pictova again. In a Wayland session Pictova copies "
+         "the screen through Wayland unless PICTOVA_BACKEND=x11 asks for X11.";
 }
 
 bool X11ScreenAccess::hasAccess() {

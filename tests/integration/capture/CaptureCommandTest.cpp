@@ -109,7 +109,7 @@ TEST_F(CaptureCommandTest, WithoutAnXDisplayItPrintsThePermissionsWindowsText) {
     const char* mentions;
   };
   const Case cases[] = {
-      {"-u DISPLAY WAYLAND_DISPLAY=wayland-0", nullptr, "wayland-0", "Wayland"},
+      {"-u DISPLAY WAYLAND_DISPLAY=wayland-0 PICTOVA_BACKEND=x11", nullptr, "wayland-0", "Wayland"},
       {"-u DISPLAY -u WAYLAND_DISPLAY", nullptr, nullptr, "DISPLAY is not set"},
       {"-u WAYLAND_DISPLAY DISPLAY=:4321", ":4321", nullptr, "cannot be opened"},
   };

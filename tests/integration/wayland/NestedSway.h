@@ -23,6 +23,8 @@ class NestedSway {
   const std::string& error() const { return error_; }
   // The compositor's socket, for WAYLAND_DISPLAY or wl_display_connect.
   const std::string& socket() const { return socket_; }
+  // The X display the compositor runs in: xdotool there drives its seat's pointer and keyboard.
+  const std::string& xDisplay() const { return xDisplay_; }
   // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
   int run(const std::string& command) const;
 
@@ -33,8 +35,13 @@ class NestedSway {
   bool ready_ = false;
   std::filesystem::path runtime_;
   std::string socket_;
+  std::string xDisplay_;
   pid_t xserver_ = -1;
   pid_t sway_ = -1;
 };
+
+// Writes a picture of colour bands that change every few pixels in both directions (so that a copy
+// off by a row, a column or a channel cannot match) into the folder; returns its path.
+std::filesystem::path writeTestPattern(const std::filesystem::path& folder, int width, int height);
 
 }  // namespace pictova::testing

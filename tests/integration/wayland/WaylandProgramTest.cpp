@@ -1,0 +1,135 @@
+// The real program on a wlroots compositor, as a user meets it: a drag made with xdotool on the
+// nested compositor's seat, the picture written or put on the Wayland clipboard, compared with
+// what grim sees of the same screen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "NestedSway.h"
+#include "ProgramProcess.h"
+#include "capture/CaptureGeometry.h"
+#include "image/ImageDecoder.h"
+#include "support/TestEnvironment.h"
+
+namespace pictova::testing {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+
+class WaylandProgram {
+ public:
+  WaylandProgram(const NestedSway& sway, const std::filesystem::path& home) : sway_(sway) {
+    runtime_ = home / "runtime";
+    std::filesystem::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+  }
+
+  // The environment of a program started in this Wayland session.
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"WAYLAND_DISPLAY", sway_.socket()}, {"XDG_RUNTIME_DIR", runtime_.string()}, {"GDK_BACKEND", ""},
+            {"PICTOVA_BACKEND", ""}};
+  }
+
+  // One pixel of the screen as grim sees it ("R G B").
+  std::string screenPixel(int x, int y) const {
+    return run("WAYLAND_DISPLAY='" + sway_.socket() + "' grim -g '" + std::to_string(x) + "," + std::to_string(y) +
+               " 1x1' -t ppm - | tail -c 3 | od -An -tu1");
+  }
+
+  // Drags on the compositor's seat, in its X display's pixels.
+  void drag(int fromX, int fromY, int toX, int toY) const {
+    const std::string xdotool = "DISPLAY=" + sway_.xDisplay() + " xdotool ";
+    run(xdotool + "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1");
+    run(xdotool + "mousemove " + std::to_string((fromX + toX) / 2) + " " + std::to_string((fromY + toY) / 2));
+    run(xdotool + "mousemove " + std::to_string(toX) + " " + std::to_string(toY) + " mouseup 1");
+  }
+
+ private:
+  const NestedSway& sway_;
+  std::filesystem::path runtime_;
+};
+
+// The part of grim's full picture of the screen (in output pixels).
+std::optional<PixelBuffer> grimPart(const NestedSway& sway, const std::filesystem::path& folder, PixelRect part) {
+  const auto file = folder / "grim.png";
+  if (sway.run("grim '" + file.string() + "'") != 0) return std::nullopt;
+  auto decoded = decodeImageFile(file);
+  if (!decoded) return std::nullopt;
+  const PixelBuffer& all = decoded.image->pixels;
+  auto cut = PixelBuffer::create(part.width, part.height);
+  for (int y = 0; y < part.height; ++y)
+    std::copy_n(all.pixel(part.x, part.y + y), std::size_t(part.width) * 4, cut->row(y));
+  return cut;
+}
+
+int differingPixels(const PixelBuffer& a, const PixelBuffer& b) {
+  int different = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      different += !std::equal(a.pixel(x, y), a.pixel(x, y) + 3, b.pixel(x, y));
+  return different;
+}
+
+class WaylandCaptureCommandTest : public ::testing::TestWithParam<int> {
+ protected:
+  ScopedHome home;
+};
+
+TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
+  const int scale = GetParam();
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight), scale);
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  WaylandProgram session(sway, home.home());
+  const std::string untouched = session.screenPixel(600 / scale, 400 / scale);
+
+  const auto output = home.home() / "capture.png";
+  const auto errors = home.home() / "stderr.txt";
+  Program capture({"capture", "-o", output.string()}, session.environment(), errors);
+  // The overlay dims the screen once it is up.
+  ASSERT_TRUE(waitFor([&] { return session.screenPixel(600 / scale, 400 / scale) != untouched; }, 20))
+      << readFile(errors);
+  session.drag(101, 103, 401, 303);
+  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+
+  auto written = decodeImageFile(output);
+  ASSERT_TRUE(written) << written.message;
+  const PixelBuffer& pixels = written.image->pixels;
+  // The drag covers 300 by 200 of the output's pixels, whatever its scale.
+  ASSERT_EQ(pixels.width(), 300);
+  ASSERT_EQ(pixels.height(), 200);
+  const auto seen = grimPart(sway, home.home(), {101, 103, 300, 200});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(differingPixels(pixels, *seen), 0);
+  // The picture's density follows the output's scale (144 dpi on a 2x output).
+  EXPECT_DOUBLE_EQ(written.image->scale, scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1, 2));
+
+TEST(WaylandSessionTest, ADesktopWithNoWayToCopyTheScreenIsSaidInOneLine) {
+  ScopedHome home;
+  const auto runtime = home.home() / "runtime";
+  std::filesystem::create_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  // A Wayland session whose compositor does not answer, and no portal on the bus.
+  const std::vector<std::pair<std::string, std::string>> env{{"WAYLAND_DISPLAY", (runtime / "wayland-9").string()},
+                                                             {"XDG_RUNTIME_DIR", runtime.string()},
+                                                             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+                                                             {"PICTOVA_BACKEND", ""}};
+  // The capture command fails with its own status (2), the program with 1.
+  const std::pair<std::vector<std::string>, int> starts[] = {{{"capture", "-o", "-"}, 2}, {{}, 1}};
+  for (const auto& [args, status] : starts) {
+    const auto errors = home.home() / "stderr.txt";
+    Program program(args, env, errors);
+    EXPECT_EQ(program.wait(20), status);
+    const std::string text = readFile(errors);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("no way to copy the screen"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace pictova::testing
