@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "capture/wayland/ScreencopyScreenSource.h"
+#include "capture/wayland/SwayIpc.h"
+#include "capture/wayland/SwayWindowLister.h"
 #include "capture/wayland/WaylandCapturePlatform.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
 #include "capture/x11/X11CapturePlatform.h"
@@ -21,6 +23,13 @@ std::optional<std::string> screencopyProblem() {
   std::string error;
   if (WaylandScreenGrabber::connect({}, &error)) return std::nullopt;
   return error;
+}
+
+// Windows can be picked where the compositor tells where they are: sway's IPC.
+std::unique_ptr<WaylandWindowLister> windowLister() {
+  std::string error;
+  if (SwayIpc::connect({}, &error)) return std::make_unique<SwayWindowLister>();
+  return nullptr;
 }
 
 std::optional<std::string> portalProblem() {
@@ -73,7 +82,7 @@ std::unique_ptr<CapturePlatform> makeCapturePlatform(const DisplaySession& sessi
       return std::make_unique<x11::X11CapturePlatform>(workers, permissions);
     case CaptureRoute::Wlroots:
       return std::make_unique<WaylandCapturePlatform>(workers, std::make_unique<ScreencopyScreenSource>(),
-                                                      screencopyProblem, nullptr, permissions);
+                                                      screencopyProblem, windowLister(), permissions);
     case CaptureRoute::Portal:
       break;
   }

@@ -12,6 +12,7 @@
 #include "capture/CaptureGeometry.h"
 #include "image/ImageDecoder.h"
 #include "support/TestEnvironment.h"
+#include "support/TestProcesses.h"
 
 namespace pictova::testing {
 namespace {
@@ -108,6 +109,50 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1, 2));
+
+TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlacedIt) {
+  ScopedHome home;
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  WaylandProgram session(sway, home.home());
+  auto env = session.environment();
+  const std::string windowEnv = "WAYLAND_DISPLAY='" + sway.socket() + "' XDG_RUNTIME_DIR='" + env[1].second +
+                                "' GDK_BACKEND=wayland ASAN_OPTIONS=detect_leaks=0 ";
+  const pid_t window = spawnTiedToTest({"/bin/sh", "-c", windowEnv + PICTOVA_COLOUR_WINDOW " 20c040 'green window'"});
+  const std::string swaymsg = "swaymsg -s '" + sway.ipcSocket() + "' ";
+  ASSERT_TRUE(waitFor([&] { return run(swaymsg + "-t get_tree").find("green window") != std::string::npos; }, 20));
+  run(swaymsg + "'[title=\"green window\"] floating enable, resize set 400 300, move position 200 150'");
+  ASSERT_TRUE(waitFor([&] { return session.screenPixel(400, 300) == "  32 192  64\n"; }, 20))
+      << session.screenPixel(400, 300);
+
+  env.emplace_back("SWAYSOCK", sway.ipcSocket());
+  const auto output = home.home() / "window.png";
+  const auto errors = home.home() / "stderr.txt";
+  const std::string xdotool = "DISPLAY=" + sway.xDisplay() + " xdotool ";
+  Program capture({"capture", "--window", "-o", output.string()}, env, errors);
+  // The overlay tints the window under the pointer once it is up.
+  ASSERT_TRUE(waitFor([&] {
+    run(xdotool + "mousemove 400 300 mousemove 401 301");
+    return session.screenPixel(400, 300) != "  32 192  64\n";
+  }, 20)) << readFile(errors);
+  run(xdotool + "click 1");
+  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+
+  auto written = decodeImageFile(output);
+  ASSERT_TRUE(written) << written.message;
+  const PixelBuffer& pixels = written.image->pixels;
+  // The 400 by 300 sway was told to make, its title bar and borders included.
+  EXPECT_EQ(pixels.width(), 400);
+  EXPECT_EQ(pixels.height(), 300);
+  const std::string geometry = readFile(errors);
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << geometry;
+  EXPECT_EQ(geometry, "400x300+200+150\n");
+  const auto seen = grimPart(sway, home.home(), {x, y, w, h});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(differingPixels(pixels, *seen), 0);
+  stopChild(window);
+}
 
 TEST(WaylandSessionTest, ADesktopWithNoWayToCopyTheScreenIsSaidInOneLine) {
   ScopedHome home;
