@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "ui/WaylandSurfaces.h"
+
 #include <cmath>
 #include <utility>
 
@@ -31,7 +33,10 @@ RegionPtr roundedShape(int width, int height, double radius) {
 BezelWindow::BezelWindow(BezelParameters parameters, const BezelRect& frame, MainQueue& queue)
     : parameters_(std::move(parameters)), frame_(frame), queue_(queue), content_(parameters_) {
   // A popup is override-redirect: the window manager neither decorates it nor gives it the focus.
-  window_ = gtk_window_new(GTK_WINDOW_POPUP);
+  // A Wayland client cannot place a popup of its own: there the bezel is a surface of the
+  // compositor's overlay layer.
+  const bool wayland = onWayland();
+  window_ = gtk_window_new(wayland ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP);
   g_object_ref_sink(window_);
   gtk_window_set_title(GTK_WINDOW(window_), "Pictova notification");
   gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
@@ -40,7 +45,7 @@ BezelWindow::BezelWindow(BezelParameters parameters, const BezelRect& frame, Mai
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_widget_set_app_paintable(window_, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window_);
-  if (gdk_screen_is_composited(screen)) {
+  if (wayland || gdk_screen_is_composited(screen)) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(window_, visual);
       composited_ = true;
@@ -49,7 +54,14 @@ BezelWindow::BezelWindow(BezelParameters parameters, const BezelRect& frame, Mai
   const int width = static_cast<int>(std::lround(frame_.width));
   const int height = static_cast<int>(std::lround(frame_.height));
   gtk_widget_set_size_request(window_, width, height);
-  gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(frame_.x)), static_cast<int>(std::lround(frame_.y)));
+  const int x = static_cast<int>(std::lround(frame_.x));
+  const int y = static_cast<int>(std::lround(frame_.y));
+  if (wayland) {
+    // Without a layer shell the bezel is not shown at all, rather than as a window of its own.
+    showable_ = placeAsOverlayNotification(GTK_WINDOW(window_), x, y);
+  } else {
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+  }
   if (!composited_) gtk_widget_shape_combine_region(window_, roundedShape(width, height, parameters_.cornerRadius).get());
   // The pointer passes through to whatever is below.
   RegionPtr noInput(cairo_region_create());
@@ -67,7 +79,7 @@ BezelWindow::~BezelWindow() {
 
 void BezelWindow::show() {
   fade_.start(0, 0, 0);
-  gtk_widget_show(window_);
+  if (showable_) gtk_widget_show(window_);
   if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_raise(gdkWindow);
   startFade(1.0, parameters_.fadeInAnimationDuration);
   if (const auto seconds = parameters_.timeToLive.seconds()) {

@@ -52,6 +52,8 @@ class BezelWindow {
   BezelContentView content_;
   GtkWidget* window_ = nullptr;
   bool composited_ = false;
+  // False on a Wayland desktop without a layer shell, where a bezel has nowhere to go.
+  bool showable_ = true;
   OpacityFade fade_;
   unsigned tickID_ = 0;
   std::function<void()> fadeOutDone_;

@@ -296,6 +296,7 @@ void ImageEditorWindowController::setInputEnabled(bool enabled) {
 
 void ImageEditorWindowController::present() {
   if (!window_) return;
+  offscreen_->giveBack();
   if (placedOffScreenFrom_) {
     // Managed by the window manager again, at the place the load chose.
     gtk_widget_hide(GTK_WIDGET(window_));
@@ -321,6 +322,11 @@ void ImageEditorWindowController::presentInvisibly() {
   if (!window_) return;
   invisible_ = true;
   viewController_->setPresentedVisibly(false);
+  if (OffscreenHost::neededFor(GTK_WIDGET(window_))) {
+    if (mapped()) gtk_widget_hide(GTK_WIDGET(window_));
+    offscreen_->adopt(window_);
+    return;
+  }
   gtk_window_set_skip_taskbar_hint(window_, TRUE);
   gtk_window_set_skip_pager_hint(window_, TRUE);
   gtk_window_set_accept_focus(window_, FALSE);
@@ -372,6 +378,12 @@ void ImageEditorWindowController::hideForClosing() {
   gtk_window_set_focus(window_, nullptr);
   gtk_window_set_accept_focus(window_, FALSE);
   gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  if (OffscreenHost::neededFor(GTK_WIDGET(window_))) {
+    const bool wasMapped = mapped();
+    if (wasMapped) gtk_widget_hide(GTK_WIDGET(window_));
+    if (wasMapped) offscreen_->adopt(window_);
+    return;
+  }
   gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
   setInputEnabled(false);
   if (gtk_widget_get_mapped(GTK_WIDGET(window_))) {
@@ -432,6 +444,8 @@ void ImageEditorWindowController::closeEditor() {
     // The canvas belongs to the view controller and outlives the window.
     GtkWidget* canvas = viewController_->widget();
     if (GtkWidget* parent = gtk_widget_get_parent(canvas)) gtk_container_remove(GTK_CONTAINER(parent), canvas);
+    offscreen_->giveBack();
+    offscreen_.reset();
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
     window_ = nullptr;

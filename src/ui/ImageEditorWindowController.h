@@ -11,6 +11,7 @@
 #include "editor/EditorWindowControl.h"
 #include "foundation/OnceCallback.h"
 #include "ui/ImageEditorViewController.h"
+#include "ui/OffscreenHost.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -60,7 +61,8 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   // Shows the window to the user, in front and focused; recognition of the capture starts.
   void present();
   // Maps the window without showing it: transparent, no input, never focused, not in the task
-  // bar (placed off screen when the desktop cannot draw transparent windows).
+  // bar (placed off screen when the desktop cannot draw transparent windows). On Wayland, where a
+  // window can be neither, the window stays unmapped and its content is drawn offscreen.
   void presentInvisibly();
   bool isInvisible() const override { return invisible_; }
   bool isPresented() const { return window_ && !invisible_ && mapped(); }
@@ -136,6 +138,7 @@ class ImageEditorWindowController : public std::enable_shared_from_this<ImageEdi
   // The modifiers of the command being carried out, while it runs.
   std::optional<unsigned> commandModifiers_;
   std::optional<std::pair<int, int>> placedOffScreenFrom_;
+  std::unique_ptr<OffscreenHost> offscreen_ = std::make_unique<OffscreenHost>();
   std::function<void()> closedHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

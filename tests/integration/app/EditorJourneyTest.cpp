@@ -24,6 +24,7 @@
 #include "image/ImageDecoder.h"
 #include "image/ImageEncoders.h"
 #include "image/PixelBuffer.h"
+#include "support/PixelSearch.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova {
@@ -63,31 +64,6 @@ std::optional<PixelBuffer> clipboardPNG() {
   return decodeBytes(run("timeout 10 xclip -selection clipboard -t image/png -o 2>/dev/null"));
 }
 
-// Where the part of `inner` from (left, top) to (right, bottom) shows in `outer`, pixel for
-// pixel; the place given is that of inner's top-left corner.
-std::optional<std::pair<int, int>> findPart(const PixelBuffer& outer, const PixelBuffer& inner, int left, int top,
-                                            int right, int bottom) {
-  auto matchesAt = [&](int x0, int y0) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) {
-        const std::uint8_t* a = outer.pixel(x0 + x, y0 + y);
-        const std::uint8_t* b = inner.pixel(x, y);
-        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-      }
-    return true;
-  };
-  for (int y0 = 0; y0 + inner.height() <= outer.height(); ++y0)
-    for (int x0 = 0; x0 + inner.width() <= outer.width(); ++x0)
-      if (matchesAt(x0, y0)) return std::make_pair(x0, y0);
-  return std::nullopt;
-}
-
-// Where `inner` appears unchanged inside `outer`, compared without `marginX` columns and
-// `marginY` rows at its edges; none when it does not.
-std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner, int marginX, int marginY) {
-  return findPart(outer, inner, marginX, marginY, inner.width() - marginX, inner.height() - marginY);
-}
-
 // A window's place on the screen, as xwininfo tells it.
 struct WindowFrame {
   int x = 0, y = 0, width = 0, height = 0;
@@ -104,6 +80,9 @@ WindowFrame windowFrame(const std::string& id) {
   frame.viewable = info.find("Map State: IsViewable") != std::string::npos;
   return frame;
 }
+
+using testing::findInside;
+using testing::findPart;
 
 // Its middle, away from the rounded corners the frame cuts off.
 std::optional<std::pair<int, int>> findInside(const PixelBuffer& outer, const PixelBuffer& inner) {

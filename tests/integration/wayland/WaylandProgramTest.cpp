@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "NestedSway.h"
 #include "ProgramProcess.h"
 #include "capture/CaptureGeometry.h"
 #include "image/ImageDecoder.h"
+#include "support/PixelSearch.h"
 #include "support/TestEnvironment.h"
 #include "support/TestProcesses.h"
 
@@ -64,6 +68,31 @@ std::optional<PixelBuffer> grimPart(const NestedSway& sway, const std::filesyste
   for (int y = 0; y < part.height; ++y)
     std::copy_n(all.pixel(part.x, part.y + y), std::size_t(part.width) * 4, cut->row(y));
   return cut;
+}
+
+// The picture on the compositor's clipboard, read with wl-paste; none while it holds no PNG.
+std::optional<PixelBuffer> clipboardPNG(const NestedSway& sway) {
+  const std::string paste = "WAYLAND_DISPLAY='" + sway.socket() + "' timeout 10 wl-paste ";
+  if (run(paste + "--list-types 2>/dev/null").find("image/png") == std::string::npos) return std::nullopt;
+  const std::string bytes = run(paste + "--type image/png 2>/dev/null");
+  auto decoded = decodeImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!decoded) return std::nullopt;
+  return std::move(decoded.image->pixels);
+}
+
+// The windows sway shows (their titles), from its tree.
+std::vector<std::string> windowTitles(const NestedSway& sway) {
+  const auto tree = nlohmann::json::parse(run("swaymsg -s '" + sway.ipcSocket() + "' -t get_tree -r"), nullptr, false);
+  std::vector<std::string> titles;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+    if (!node.is_object()) return;
+    if (node.contains("pid")) titles.push_back(node.value("name", ""));
+    for (const char* children : {"nodes", "floating_nodes"})
+      if (node.contains(children))
+        for (const auto& child : node.at(children)) walk(child);
+  };
+  walk(tree);
+  return titles;
 }
 
 int differingPixels(const PixelBuffer& a, const PixelBuffer& b) {
@@ -174,6 +203,82 @@ TEST(WaylandSessionTest, ADesktopWithNoWayToCopyTheScreenIsSaidInOneLine) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("no way to copy the screen"), std::string::npos) << text;
   }
+}
+
+class WaylandJourneyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sway.ready()) << sway.error();
+    // The screen under the drag below, before anything of ours covers it.
+    auto part = grimPart(sway, home.home(), {101, 103, 300, 200});
+    ASSERT_TRUE(part);
+    captured = std::move(*part);
+  }
+
+  // Waits for the overlay (it dims the screen), then drags over the 300 by 200 at 101,103.
+  void selectRegion(const std::filesystem::path& errors) {
+    const std::string untouched = session.screenPixel(600, 400);
+    ASSERT_TRUE(waitFor([&] { return session.screenPixel(600, 400) != untouched; }, 20)) << readFile(errors);
+    session.drag(101, 103, 401, 303);
+  }
+
+  void quit(Program& program, const std::filesystem::path& errors) {
+    Program({"quit"}, session.environment()).wait();
+    EXPECT_EQ(program.wait(20), 0) << readFile(errors);
+  }
+
+  ScopedHome home;
+  NestedSway sway{kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight)};
+  WaylandProgram session{sway, home.home()};
+  PixelBuffer captured;
+};
+
+TEST_F(WaylandJourneyTest, EditThenCtrlCPutsTheStyledPictureOnTheWaylandClipboard) {
+  const auto errors = home.home() / "stderr.txt";
+  Program program({"edit"}, session.environment(), errors);
+  selectRegion(errors);
+  const auto isEditor = [](const std::string& title) { return title.find(" - Pictova ") != std::string::npos; };
+  const auto editorShown = [&] {
+    const auto titles = windowTitles(sway);
+    return std::any_of(titles.begin(), titles.end(), isEditor);
+  };
+  ASSERT_TRUE(waitFor(editorShown, 30)) << readFile(errors);
+
+  // Ctrl+C in the editor, which has the keyboard: the canvas, with the capture in its middle.
+  run("DISPLAY=" + sway.xDisplay() + " xdotool key ctrl+c");
+  std::optional<PixelBuffer> copied;
+  ASSERT_TRUE(waitFor([&] { return (copied = clipboardPNG(sway)).has_value(); }, 20)) << readFile(errors);
+  EXPECT_GT(copied->width(), captured.width());
+  EXPECT_GT(copied->height(), captured.height());
+  const auto at = findInside(*copied, captured, captured.width() / 5, captured.height() / 5);
+  ASSERT_TRUE(at) << "the capture is not in the copied picture";
+  EXPECT_NEAR(at->first + captured.width() / 2, copied->width() / 2, copied->width() / 8);
+  EXPECT_NEAR(at->second + captured.height() / 2, copied->height() / 2, copied->height() / 8);
+
+  // The editor closes after copying; the picture stays on the clipboard.
+  ASSERT_TRUE(waitFor([&] { return !editorShown(); }, 20)) << "the editor did not close";
+  const auto still = clipboardPNG(sway);
+  ASSERT_TRUE(still) << "the clipboard lost the picture when the editor closed";
+  EXPECT_EQ(still->width(), copied->width());
+  EXPECT_EQ(still->height(), copied->height());
+  quit(program, errors);
+}
+
+TEST_F(WaylandJourneyTest, CopyPutsThePictureThereWithoutAnyWindowMapped) {
+  const auto errors = home.home() / "stderr.txt";
+  Program program({"copy"}, session.environment(), errors);
+  selectRegion(errors);
+  std::vector<std::string> seen;
+  std::optional<PixelBuffer> copied;
+  ASSERT_TRUE(waitFor([&] {
+    for (auto& title : windowTitles(sway)) seen.push_back(title);
+    return (copied = clipboardPNG(sway)).has_value();
+  }, 30)) << readFile(errors);
+  EXPECT_TRUE(seen.empty()) << "a window was mapped: " << seen.front();
+  EXPECT_GT(copied->width(), captured.width());
+  EXPECT_TRUE(findInside(*copied, captured, captured.width() / 5, captured.height() / 5))
+      << "the capture is not in the copied picture";
+  quit(program, errors);
 }
 
 }  // namespace
