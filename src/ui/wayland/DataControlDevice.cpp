@@ -266,8 +266,7 @@ bool DataControlDevice::offer(ClipboardOfferings offerings) {
   if (w.source) zwlr_data_control_source_v1_destroy(w.source);
   w.source = source;
   w.offerings = std::move(offerings);
-  w.events->flush();
-  return true;
+  return w.events->flush();
 }
 
 bool DataControlDevice::ownsSelection() const { return wayland_->source && !wayland_->broken; }

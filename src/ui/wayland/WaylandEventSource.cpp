@@ -116,10 +116,11 @@ WaylandEventSource::~WaylandEventSource() {
   g_source_unref(&source_->base);
 }
 
-void WaylandEventSource::flush() {
+bool WaylandEventSource::flush() {
   flushDisplay(source_);
   // A break found here is reported from the loop, where the owner may react to it.
   if (source_->broken) g_main_context_wakeup(g_source_get_context(&source_->base));
+  return !source_->broken;
 }
 
 }  // namespace pictova

@@ -21,7 +21,8 @@ class WaylandEventSource {
   WaylandEventSource& operator=(const WaylandEventSource&) = delete;
 
   // Sends the requests made so far; what the socket cannot take now goes as soon as it can.
-  void flush();
+  // False when the connection is broken.
+  bool flush();
 
   struct Source;  // the GSource, in the .cpp
 

@@ -1,6 +1,6 @@
 // The Wayland clipboard through the data control protocol, against a real sway, with wl-copy
 // and wl-paste as the other programs that paste and copy.
-#include <gio/gio.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <random>
 
 #include "NestedSway.h"
+#include "WaylandPeer.h"
 #include "foundation/GLibMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "image/ImageEncoders.h"
@@ -63,60 +64,6 @@ std::vector<std::string> lines(const Bytes& bytes) {
   return result;
 }
 
-// A program of the test talking to the compositor, run beside the main loop: our side answers
-// its pastes from that loop, so the loop must keep turning while it runs.
-class Peer {
- public:
-  Peer(const NestedSway& sway, const std::vector<std::string>& argv,
-       const std::optional<std::filesystem::path>& input = std::nullopt) {
-    GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(
-        GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE)));
-    g_subprocess_launcher_setenv(launcher.get(), "WAYLAND_DISPLAY", sway.socket().c_str(), TRUE);
-    if (input) g_subprocess_launcher_set_stdin_file_path(launcher.get(), input->c_str());
-    std::vector<const char*> args;
-    for (const auto& arg : argv) args.push_back(arg.c_str());
-    args.push_back(nullptr);
-    GError* error = nullptr;
-    process_.reset(g_subprocess_launcher_spawnv(launcher.get(), args.data(), &error));
-    GErrorPtr owned(error);
-    if (!process_) {
-      ADD_FAILURE() << "cannot start " << argv[0] << ": " << (error ? error->message : "?");
-      return;
-    }
-    g_subprocess_communicate_async(process_.get(), nullptr, nullptr, onDone, this);
-  }
-  ~Peer() {
-    if (process_ && !done_) {
-      g_subprocess_force_exit(process_.get());
-      EXPECT_TRUE(runMainLoopUntil([&] { return done_; }, 10.0));
-    }
-  }
-
-  bool finished() const { return done_; }
-  // Waits (the main loop running) until the program ends; false past the deadline.
-  bool wait() { return process_ && runMainLoopUntil([&] { return done_; }, kPeerSeconds); }
-  int status() const { return done_ && g_subprocess_get_if_exited(process_.get()) ? g_subprocess_get_exit_status(process_.get()) : -1; }
-  const Bytes& output() const { return output_; }
-
- private:
-  static void onDone(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<Peer*>(data);
-    GBytes* out = nullptr;
-    g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr);
-    if (out) {
-      gsize size = 0;
-      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(out, &size));
-      self->output_.assign(bytes, bytes + size);
-      g_bytes_unref(out);
-    }
-    self->done_ = true;
-  }
-
-  GObjectPtr<GSubprocess> process_;
-  Bytes output_;
-  bool done_ = false;
-};
-
 class WaylandDataControlClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -131,18 +78,22 @@ class WaylandDataControlClipboardTest : public ::testing::Test {
 
   // What wl-paste gets for a type ("--list-types" for the types).
   Bytes paste(const std::string& type) {
-    Peer peer(*sway_, type == "--list-types" ? std::vector<std::string>{"wl-paste", "--list-types"}
-                                             : std::vector<std::string>{"wl-paste", "--no-newline", "--type", type});
-    EXPECT_TRUE(peer.wait()) << "wl-paste did not finish";
+    WaylandPeer peer(*sway_, type == "--list-types"
+                                 ? std::vector<std::string>{"wl-paste", "--list-types"}
+                                 : std::vector<std::string>{"wl-paste", "--no-newline", "--type", type});
+    EXPECT_EQ(peer.error(), "");
+    EXPECT_TRUE(peer.wait(kPeerSeconds)) << "wl-paste did not finish";
     EXPECT_EQ(peer.status(), 0) << "wl-paste --type " << type;
     return peer.output();
   }
 
   // wl-copy holding the clipboard with these bytes of this type, until it loses the clipboard.
-  std::unique_ptr<Peer> copy(const std::string& type, const Bytes& bytes) {
+  std::unique_ptr<WaylandPeer> copy(const std::string& type, const Bytes& bytes) {
     const auto file = home_.home() / ("copied-" + std::to_string(copies_++));
     writeFile(file, bytes);
-    auto peer = std::make_unique<Peer>(*sway_, std::vector<std::string>{"wl-copy", "--foreground", "--type", type}, file);
+    auto peer = std::make_unique<WaylandPeer>(*sway_, std::vector<std::string>{"wl-copy", "--foreground", "--type", type},
+                                              file);
+    EXPECT_EQ(peer->error(), "");
     const bool offered = runMainLoopUntil(
         [&] {
           const auto types = lines(paste("--list-types"));
@@ -225,7 +176,7 @@ TEST_F(WaylandDataControlClipboardTest, AfterAnotherProgramTookTheClipboardWeRea
 
   const auto ours = pngOf(*picture(12, 9, false));
   ASSERT_TRUE(clipboard_->writeImage({ours, nullptr}));
-  EXPECT_TRUE(wlCopy->wait()) << "wl-copy ends once it lost the clipboard";
+  EXPECT_TRUE(wlCopy->wait(kPeerSeconds)) << "wl-copy ends once it lost the clipboard";
   EXPECT_EQ(paste("image/png"), *ours);
   content = readForOpening();
   ASSERT_TRUE(content.image) << "our own content reads back as well";
@@ -277,13 +228,23 @@ TEST_F(WaylandDataControlClipboardTest, OpeningFindsACopiedImageFileElseTheImage
   }
 }
 
-TEST_F(WaylandDataControlClipboardTest, AReadStillRunningWhenTheClipboardGoesIsDropped) {
+TEST_F(WaylandDataControlClipboardTest, AReadAskedForJustBeforeTheClipboardGoesIsNeverAnswered) {
   auto wlCopy = copy("image/png", *pngOf(*picture(16, 16, false)));
   bool answered = false;
   clipboard_->readForOpening([&](ClipboardOpenContent) { answered = true; });
   clipboard_.reset();
   runMainLoopFor(0.5);
   EXPECT_FALSE(answered);
+}
+
+TEST_F(WaylandDataControlClipboardTest, OnceTheCompositorIsGoneWritesFailAndReadsFindNothing) {
+  ASSERT_TRUE(clipboard_->writeText("before"));
+  LogCapture log;
+  sway_.reset();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !clipboard_->writeText("after"); }, kPeerSeconds));
+  EXPECT_FALSE(clipboard_->writeImage({pngOf(*picture(4, 4, false)), nullptr}));
+  EXPECT_TRUE(readForOpening().empty());
+  EXPECT_FALSE(log.linesContaining("the connection to the Wayland compositor for the clipboard broke").empty());
 }
 
 TEST(WaylandDataControlClipboard, WithoutACompositorItSaysSo) {
