@@ -18,7 +18,7 @@ class MainQueue;
 //
 // Which clipboard to use: on a Wayland session (WAYLAND_DISPLAY set), try connect() first and
 // keep SystemClipboard when it gives none (GNOME and KDE offer no data control; the reason
-// says what was missing). On X11, SystemClipboard.
+// says what was missing). On X11, SystemClipboard. makeDesktopClipboard() does just that.
 class WaylandDataControlClipboard final : public Clipboard {
  public:
   // Connects to the compositor named (a socket name or path; WAYLAND_DISPLAY when empty). Waits

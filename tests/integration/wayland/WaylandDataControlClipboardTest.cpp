@@ -14,6 +14,8 @@
 #include "image/ImageEncoders.h"
 #include "support/TestEnvironment.h"
 #include "ui/GObjectPtr.h"
+#include "ui/SystemClipboard.h"
+#include "ui/wayland/DesktopClipboard.h"
 #include "ui/wayland/WaylandDataControlClipboard.h"
 
 namespace pictova::testing {
@@ -245,6 +247,34 @@ TEST_F(WaylandDataControlClipboardTest, OnceTheCompositorIsGoneWritesFailAndRead
   EXPECT_FALSE(clipboard_->writeImage({pngOf(*picture(4, 4, false)), nullptr}));
   EXPECT_TRUE(readForOpening().empty());
   EXPECT_FALSE(log.linesContaining("the connection to the Wayland compositor for the clipboard broke").empty());
+}
+
+TEST_F(WaylandDataControlClipboardTest, TheDesktopClipboardIsTheCompositorsWhereItOffersOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> waylandDisplay;
+    bool dataControl;
+  };
+  const std::optional<std::string> previous =
+      std::getenv("WAYLAND_DISPLAY") ? std::optional<std::string>(std::getenv("WAYLAND_DISPLAY")) : std::nullopt;
+  for (const Case& c : {Case{"sway", sway_->socket(), true}, Case{"no compositor", "/nonexistent/wayland-9", false},
+                        Case{"no Wayland session", std::nullopt, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.waylandDisplay) {
+      setenv("WAYLAND_DISPLAY", c.waylandDisplay->c_str(), 1);
+    } else {
+      unsetenv("WAYLAND_DISPLAY");
+    }
+    const auto clipboard = makeDesktopClipboard(GLibMainQueue::shared());
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(dynamic_cast<WaylandDataControlClipboard*>(clipboard.get()) != nullptr, c.dataControl);
+    EXPECT_EQ(dynamic_cast<SystemClipboard*>(clipboard.get()) != nullptr, !c.dataControl);
+  }
+  if (previous) {
+    setenv("WAYLAND_DISPLAY", previous->c_str(), 1);
+  } else {
+    unsetenv("WAYLAND_DISPLAY");
+  }
 }
 
 TEST(WaylandDataControlClipboard, WithoutACompositorItSaysSo) {
