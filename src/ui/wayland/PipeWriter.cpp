@@ -39,9 +39,10 @@ ssize_t writeWithoutSigpipe(int fd, const std::uint8_t* data, std::size_t size) 
 
 }  // namespace
 
-void PipeWriter::start(int fd, std::shared_ptr<const std::vector<std::uint8_t>> bytes, MainQueue& queue) {
+void PipeWriter::start(int fd, std::shared_ptr<const std::vector<std::uint8_t>> bytes, MainQueue& queue,
+                       double stallSeconds) {
   if (fd < 0) return;
-  auto* writer = new PipeWriter(fd, std::move(bytes), queue);
+  auto* writer = new PipeWriter(fd, std::move(bytes), queue, stallSeconds);
   if (writer->writeSome()) {
     delete writer;
     return;
@@ -50,8 +51,9 @@ void PipeWriter::start(int fd, std::shared_ptr<const std::vector<std::uint8_t>> 
   writer->armStallTimer();
 }
 
-PipeWriter::PipeWriter(int fd, std::shared_ptr<const std::vector<std::uint8_t>> bytes, MainQueue& queue)
-    : fd_(fd), bytes_(std::move(bytes)), queue_(queue) {
+PipeWriter::PipeWriter(int fd, std::shared_ptr<const std::vector<std::uint8_t>> bytes, MainQueue& queue,
+                       double stallSeconds)
+    : fd_(fd), bytes_(std::move(bytes)), queue_(queue), stallSeconds_(stallSeconds) {
   const int flags = fcntl(fd_, F_GETFL);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
 }
@@ -94,9 +96,9 @@ bool PipeWriter::writeSome() {
 }
 
 void PipeWriter::armStallTimer() {
-  stall_ = queue_.postAfter(kStallSeconds, [this] {
+  stall_ = queue_.postAfter(stallSeconds_, [this] {
     PLOG_WARNING("clipboard transfer stopped: the reader took nothing for {} seconds ({} of {} bytes sent)",
-                 kStallSeconds, written_, bytes_->size());
+                 stallSeconds_, written_, bytes_->size());
     delete this;
   });
 }
