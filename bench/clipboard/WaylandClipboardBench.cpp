@@ -73,6 +73,11 @@ Stats stats(std::vector<double> seconds) {
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+void writeFile(const std::filesystem::path& file, const Bytes& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 bool paste(const NestedSway& sway, const Bytes& expected) {
   WaylandPeer peer(sway, {"wl-paste", "--no-newline", "--type", "image/png"});
   return peer.wait(kSeconds) && peer.status() == 0 && peer.output() == expected;
@@ -90,10 +95,7 @@ int main(int argc, char** argv) {
   log::setUp({.fileDirectory = {}, .console = false});
   ScopedHome home;
   const auto background = home.home() / "background.png";
-  {
-    const auto png = encodeInterlacedPNG(desktopPicture(64, 48));
-    std::ofstream(background, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-  }
+  writeFile(background, *encodeInterlacedPNG(desktopPicture(64, 48)));
   NestedSway sway(1280, 800, background);
   if (!sway.ready()) return fail(sway.error().c_str());
   std::string error;
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
                                      std::pair{"noise", noisePicture(1920, 1080)}}) {
     const auto png = std::make_shared<const Bytes>(*encodeInterlacedPNG(pixels));
     const auto file = home.home() / "copied.png";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    writeFile(file, *png);
     std::vector<double> ours, pasteAlone, read;
     for (int run = 0; run < runs; ++run) {
       auto start = Clock::now();

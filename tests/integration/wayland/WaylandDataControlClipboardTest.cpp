@@ -46,7 +46,8 @@ std::shared_ptr<const Bytes> pngOf(const PixelBuffer& pixels) {
 }
 
 void writeFile(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -93,13 +94,15 @@ class WaylandDataControlClipboardTest : public ::testing::Test {
   std::unique_ptr<WaylandPeer> copy(const std::string& type, const Bytes& bytes) {
     const auto file = home_.home() / ("copied-" + std::to_string(copies_++));
     writeFile(file, bytes);
-    auto peer = std::make_unique<WaylandPeer>(*sway_, std::vector<std::string>{"wl-copy", "--foreground", "--type", type},
-                                              file);
+    const std::vector<std::string> command{"wl-copy", "--foreground", "--type", type};
+    auto peer = std::make_unique<WaylandPeer>(*sway_, command, file);
     EXPECT_EQ(peer->error(), "");
+    // wl-copy is in once a paste gets its bytes; until then the clipboard may be empty (wl-paste
+    // fails) or still hold what was there before.
     const bool offered = runMainLoopUntil(
         [&] {
-          const auto types = lines(paste("--list-types"));
-          return std::find(types.begin(), types.end(), type) != types.end();
+          WaylandPeer check(*sway_, {"wl-paste", "--no-newline", "--type", type});
+          return check.wait(kPeerSeconds) && check.status() == 0 && check.output() == bytes;
         },
         kPeerSeconds);
     EXPECT_TRUE(offered) << "wl-copy did not take the clipboard";
