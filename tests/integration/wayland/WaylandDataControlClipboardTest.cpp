@@ -178,6 +178,15 @@ TEST_F(WaylandDataControlClipboardTest, AfterAnotherProgramTookTheClipboardWeRea
   ASSERT_TRUE(content.image);
   EXPECT_EQ(content.image->mimeType, "image/png");
   EXPECT_EQ(content.image->bytes, theirs);
+  {
+    // A clipboard connected later finds what is already there.
+    SCOPED_TRACE("connected after the copy");
+    clipboard_ = WaylandDataControlClipboard::connect(sway_->socket(), GLibMainQueue::shared(), nullptr);
+    ASSERT_TRUE(clipboard_);
+    content = readForOpening();
+    ASSERT_TRUE(content.image);
+    EXPECT_EQ(content.image->bytes, theirs);
+  }
 
   const auto ours = pngOf(*picture(12, 9, false));
   ASSERT_TRUE(clipboard_->writeImage({ours, nullptr}));
