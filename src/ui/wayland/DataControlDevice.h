@@ -21,8 +21,8 @@ using ClipboardOfferings = std::vector<std::pair<std::string, std::shared_ptr<co
 class DataControlDevice {
  public:
   // Connects to the compositor named (a socket name or path; WAYLAND_DISPLAY when empty) and
-  // waits (two seconds at most) for its globals. None, with the reason, when there is no
-  // compositor, no seat, or no data control.
+  // waits for its globals and its clipboard's content (two seconds at most for each answer).
+  // None, with the reason, when there is no compositor, no seat, or no data control.
   static std::unique_ptr<DataControlDevice> connect(const std::string& displayName, MainQueue& queue,
                                                     std::string* error);
   ~DataControlDevice();

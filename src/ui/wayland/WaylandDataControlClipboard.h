@@ -21,9 +21,9 @@ class MainQueue;
 // says what was missing). On X11, SystemClipboard. makeDesktopClipboard() does just that.
 class WaylandDataControlClipboard final : public Clipboard {
  public:
-  // Connects to the compositor named (a socket name or path; WAYLAND_DISPLAY when empty). Waits
-  // up to two seconds for its answer. None, with the reason in `error`, when there is no
-  // compositor, no seat, or no data control.
+  // Connects to the compositor named (a socket name or path; WAYLAND_DISPLAY when empty); the
+  // one call that waits, for the compositor's first answers (two seconds at most for each).
+  // None, with the reason in `error`, when there is no compositor, no seat, or no data control.
   static std::unique_ptr<WaylandDataControlClipboard> connect(const std::string& displayName, MainQueue& queue,
                                                               std::string* error);
   // What we put on the clipboard stays on offer after this (for as long as the program runs

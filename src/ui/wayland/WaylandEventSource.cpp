@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/Log.h"
@@ -27,7 +28,12 @@ using Source = WaylandEventSource::Source;
 
 std::string connectionError(wl_display* display) {
   const int error = wl_display_get_error(display);
-  if (error == EPROTO) return "the compositor reported a protocol error";
+  if (error == EPROTO) {
+    const wl_interface* interface = nullptr;
+    const std::uint32_t code = wl_display_get_protocol_error(display, &interface, nullptr);
+    return "the compositor reported protocol error " + std::to_string(code) + " on " +
+           (interface ? interface->name : "an unknown object");
+  }
   return error ? std::strerror(error) : "the connection closed";
 }
 
