@@ -194,15 +194,13 @@ const zwlr_data_control_source_v1_listener kSourceListener{
       }
       PipeWriter::start(fd, found->second, w->queue);
     },
-    // cancelled: another client took the clipboard.
+    // cancelled: another client took the clipboard. (A source we replaced was destroyed then,
+    // so this is always the current one.)
     [](void* data, zwlr_data_control_source_v1* source) {
       auto* w = static_cast<Wayland*>(data);
-      if (source == w->source) {
-        PLOG_DEBUG("another program took the clipboard");
-        w->loseSelection();
-      } else {
-        zwlr_data_control_source_v1_destroy(source);
-      }
+      if (source != w->source) return;
+      PLOG_DEBUG("another program took the clipboard");
+      w->loseSelection();
     },
 };
 
