@@ -5,6 +5,7 @@
 #include "app/EditorWindowProvider.h"
 #include "app/GtkApplicationWindows.h"
 #include "app/ImageFileOpener.h"
+#include "app/ProgramClipboard.h"
 #include "app/RawBackup.h"
 #include "app/SystemHandOff.h"
 #include "capture/ScreenCaptureService.h"
@@ -12,7 +13,6 @@
 #include "foundation/WorkerPool.h"
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
-#include "ui/SystemClipboard.h"
 #include "ui/hotkeys/GlobalShortcuts.h"
 #include "ui/hotkeys/KeybinderHotkeyBackend.h"
 
@@ -25,7 +25,7 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
       notifier_(std::make_shared<GtkBezelNotifier>(queue)),
       editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
       alerts_(std::make_unique<GtkAlertPresenter>()),
-      clipboard_(std::make_unique<SystemClipboard>(queue)),
+      clipboard_(makeProgramClipboard(queue)),
       capturePlatform_(makeCapturePlatform(session, workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),
       provider_(std::make_unique<EditorWindowProvider>(queue, editorFactory_)),

@@ -29,7 +29,6 @@ class MainQueue;
 class RawBackup;
 class ScreenCaptureService;
 class SettingsStore;
-class SystemClipboard;
 class SystemHandOff;
 class UserNotifier;
 class WorkerPool;
@@ -68,7 +67,7 @@ class AppServices {
   std::shared_ptr<GtkBezelNotifier> notifier_;
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
-  std::unique_ptr<SystemClipboard> clipboard_;
+  std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;
   std::unique_ptr<EditorWindowProvider> provider_;

@@ -1,6 +1,7 @@
 #include "app/EditorWindowFactory.h"
 
 #include "app/EditorWindowAdapter.h"
+#include "app/ProgramClipboard.h"
 #include "editor/EditorNotifier.h"
 #include "editor/ScreenshotArchive.h"
 #include "foundation/Log.h"
@@ -8,7 +9,6 @@
 #include "ui/CanberraSoundEffect.h"
 #include "ui/EditorResources.h"
 #include "ui/ImageEditorWindowController.h"
-#include "ui/SystemClipboard.h"
 
 namespace pictova {
 namespace {
@@ -18,14 +18,14 @@ namespace {
 struct SharedEditorParts {
   SharedEditorParts(SettingsStore& settings, MainQueue& queue, std::shared_ptr<EditorNotifier> programNotifier)
       : archive(settings, queue),
-        clipboard(queue),
+        clipboard(makeProgramClipboard(queue)),
         sounds(settings),
         notifier(std::move(programNotifier)),
         textProvider(std::make_shared<TesseractTextProvider>(queue)),
         resources(editorResourceDirectory()) {}
 
   ScreenshotArchive archive;
-  SystemClipboard clipboard;
+  std::unique_ptr<Clipboard> clipboard;
   CanberraSoundEffect sounds;
   std::shared_ptr<EditorNotifier> notifier;
   std::shared_ptr<TesseractTextProvider> textProvider;
@@ -50,7 +50,7 @@ EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& cont
     parts->textProvider->prewarm();
     return [parts, settings, queue, workers, timeouts, history, hint, reopenHistory]() -> std::shared_ptr<EditorController> {
       auto window = ImageEditorWindowController::create(ImageEditorWindowController::Dependencies{
-          *queue, *workers, *settings, *parts->notifier, parts->archive, parts->clipboard, parts->sounds,
+          *queue, *workers, *settings, *parts->notifier, parts->archive, *parts->clipboard, parts->sounds,
           parts->textProvider, history, parts->resources, timeouts, hint, reopenHistory});
       if (!window->window()) return nullptr;
       return std::make_shared<EditorWindowAdapter>(std::move(window), parts);

@@ -14,21 +14,6 @@ constexpr const char* kURIListType = "text/uri-list";
 constexpr const char* kCopiedFilesType = "x-special/gnome-copied-files";
 constexpr const char* kPngType = "image/png";
 
-// The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
-std::vector<std::string> readableImageTypes() {
-  std::vector<std::string> types;
-  GSList* formats = gdk_pixbuf_get_formats();
-  for (GSList* item = formats; item; item = item->next) {
-    auto* format = static_cast<GdkPixbufFormat*>(item->data);
-    if (gdk_pixbuf_format_is_disabled(format)) continue;
-    char** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
-    for (char** type = mimeTypes; type && *type; ++type) types.emplace_back(*type);
-    g_strfreev(mimeTypes);
-  }
-  g_slist_free(formats);
-  return types;
-}
-
 bool contains(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -91,6 +76,20 @@ void ClipboardOpenRequest::onCopiedFiles(GtkClipboard*, void* selection, void* d
     list = copiedFileURIs(std::string_view(bytes, static_cast<std::size_t>(length)));
   }
   self->takeFiles(list);
+}
+
+std::vector<std::string> ClipboardOpenRequest::readableImageTypes() {
+  std::vector<std::string> types;
+  GSList* formats = gdk_pixbuf_get_formats();
+  for (GSList* item = formats; item; item = item->next) {
+    auto* format = static_cast<GdkPixbufFormat*>(item->data);
+    if (gdk_pixbuf_format_is_disabled(format)) continue;
+    char** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
+    for (char** type = mimeTypes; type && *type; ++type) types.emplace_back(*type);
+    g_strfreev(mimeTypes);
+  }
+  g_slist_free(formats);
+  return types;
 }
 
 std::vector<std::string> ClipboardOpenRequest::copiedFileURIs(std::string_view text) {

@@ -27,6 +27,9 @@ class ClipboardOpenRequest {
   // URI a line.
   static std::vector<std::string> copiedFileURIs(std::string_view text);
 
+  // The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
+  static std::vector<std::string> readableImageTypes();
+
  private:
   ClipboardOpenRequest(GtkClipboard* clipboard, GCancellable* cancellable, std::weak_ptr<bool> alive,
                        OnceCallback<ClipboardOpenContent> completion);
