@@ -26,11 +26,13 @@ void OffscreenHost::adopt(GtkWindow* window) {
   int height = 0;
   gtk_window_get_size(window, &width, &height);
   gtk_widget_set_size_request(offscreen_, width, height);
+  // Shown (so realised) before the child comes: the popovers inside it move to this window, and
+  // only a realised window makes their surfaces as they arrive.
+  gtk_widget_show(offscreen_);
   g_object_ref(child);
   gtk_container_remove(GTK_CONTAINER(window), child);
   gtk_container_add(GTK_CONTAINER(offscreen_), child);
   g_object_unref(child);
-  gtk_widget_show(offscreen_);
   child_ = child;
   owner_ = window;
 }

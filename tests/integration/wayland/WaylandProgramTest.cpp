@@ -222,9 +222,11 @@ class WaylandJourneyTest : public ::testing::Test {
     session.drag(101, 103, 401, 303);
   }
 
+  // Quits the program, which must have run without a GTK critical warning.
   void quit(Program& program, const std::filesystem::path& errors) {
     Program({"quit"}, session.environment()).wait();
     EXPECT_EQ(program.wait(20), 0) << readFile(errors);
+    EXPECT_EQ(readFile(errors).find("-CRITICAL"), std::string::npos) << readFile(errors);
   }
 
   ScopedHome home;
