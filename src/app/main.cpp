@@ -9,10 +9,12 @@
 #include "app/CommandLine.h"
 #include "app/DisplaySession.h"
 #include "app/TextCommand.h"
+#include "capture/wayland/WaylandScreenAccess.h"
 #include "capture/x11/X11DisplayHandle.h"
 #include "foundation/AppVersion.h"
 #include "foundation/ChildEnvironment.h"
 #include "text/OpenMpThreadLimit.h"
+#include "ui/PermissionsWindow.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a display: capture uses Xlib from worker threads.
@@ -53,6 +55,14 @@ int main(int argc, char** argv) {
   const pictova::DisplaySessionChoice choice = pictova::chooseDisplaySession();
   if (!choice.session) {
     std::fprintf(stderr, "pictova: %s\n", choice.problem.c_str());
+    // Started from the desktop's menu nobody reads that line: the permissions window says it too,
+    // where a window can be shown at all.
+    gdk_set_allowed_backends("wayland");
+    if (gtk_init_check(&argc, &argv)) {
+      pictova::PermissionsWindow window;
+      window.showPermissions(pictova::waylandPermissionsText(choice.problem));
+      while (window.visible()) gtk_main_iteration();
+    }
     return 1;
   }
   gdk_set_allowed_backends(choice.session->gdkBackend());

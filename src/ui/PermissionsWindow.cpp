@@ -49,4 +49,6 @@ void PermissionsWindow::hide() {
   if (window_) gtk_widget_hide(window_);
 }
 
+bool PermissionsWindow::visible() const { return window_ && gtk_widget_get_visible(window_); }
+
 }  // namespace pictova

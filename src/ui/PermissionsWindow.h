@@ -21,6 +21,7 @@ class PermissionsWindow final : public PermissionsPresenter {
 
   void showPermissions(const std::string& explanation) override;
   void hide();
+  bool visible() const;
 
  private:
   void build();

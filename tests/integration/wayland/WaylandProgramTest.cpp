@@ -205,6 +205,30 @@ TEST(WaylandSessionTest, ADesktopWithNoWayToCopyTheScreenIsSaidInOneLine) {
   }
 }
 
+TEST(WaylandSessionTest, WithoutAWayToCopyTheScreenTheDesktopShowsThePermissionsWindowToo) {
+  ScopedHome home;
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  WaylandProgram session(sway, home.home());
+  auto env = session.environment();
+  // The portal asked for, and no portal on the bus.
+  env.emplace_back("PICTOVA_BACKEND", "portal");
+  env.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  const auto errors = home.home() / "stderr.txt";
+  Program program({}, env, errors);
+  const auto titles = [&] { return windowTitles(sway); };
+  ASSERT_TRUE(waitFor([&] {
+    const auto shown = titles();
+    return std::find(shown.begin(), shown.end(), "Screen Capture Not Available") != shown.end();
+  }, 20)) << readFile(errors);
+  const std::string text = readFile(errors);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("desktop portal cannot be used"), std::string::npos) << text;
+  // Closed by the user: the program ends, having failed.
+  run("swaymsg -s '" + sway.ipcSocket() + "' '[title=\"Screen Capture Not Available\"] kill'");
+  EXPECT_EQ(program.wait(20), 1);
+}
+
 class WaylandJourneyTest : public ::testing::Test {
  protected:
   void SetUp() override {
