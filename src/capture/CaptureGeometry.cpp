@@ -27,8 +27,10 @@ PixelRect PixelRect::intersection(const PixelRect& other) const {
 }
 
 PixelRect pixelRectCovering(const Rect& points, double scale) {
-  // A hair of tolerance keeps 10.0000001 from becoming an extra pixel after scaling.
-  constexpr double kEpsilon = 1e-6;
+  // Some tolerance keeps 10.0000001 from becoming an extra pixel after scaling. Wayland gives
+  // pointer positions in 1/256 of a point, so on an output scaled by 150% a drag's corner lands
+  // up to 0.006 device pixels off the pixel the pointer was on.
+  constexpr double kEpsilon = 0.01;
   const double left = std::floor(points.minX() * scale + kEpsilon);
   const double top = std::floor(points.minY() * scale + kEpsilon);
   const double right = std::ceil(points.maxX() * scale - kEpsilon);

@@ -24,7 +24,7 @@ std::vector<WaylandScreenCopy> ScreencopyScreenSource::copyScreens(std::string* 
     copy.logicalFrame = {double(output.x), double(output.y), double(output.logicalWidth), double(output.logicalHeight)};
     // The pixels per point as the copy has them: fractional scales show here, not in wl_output's
     // whole-number factor.
-    copy.scale = output.logicalWidth > 0 ? double(image->width()) / output.logicalWidth : double(output.scale);
+    copy.scale = output.logicalWidth > 0 ? outputScale(image->width(), output.logicalWidth) : double(output.scale);
     copy.pixels = screenPixelsFromRGBA(*image, placeScreenPixels(copy.logicalFrame, copy.scale, image->width(),
                                                                  image->height()));
     if (!copy.pixels) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "capture/CapturePngWriter.h"
+#include "capture/wayland/WaylandScreenSource.h"
 #include "capture/wayland/WaylandWindowLister.h"
 #include "foundation/Log.h"
 #include "foundation/OnceCallback.h"
@@ -16,10 +17,14 @@ void WaylandCaptureBackend::captureRegion(const CaptureSelection& selection, con
                                           CaptureBackendCompletion completion) {
   if (!context.isActive()) return completion(std::nullopt);
   CaptureBackendCompletion answer = OnceCallback<std::optional<CaptureBackendResult>>(std::move(completion));
-  workers_.run([selection, context, completion = answer] {
+  const Rect& local = selection.rectInLocalDisplaySpace;
+  const PixelRect area = screenPixelsCovering(selection.screen, local);
+  PLOG_DEBUG("Wayland region {}x{}{:+}{:+} points at scale {} is {}x{}{:+}{:+} pixels", local.width, local.height,
+             local.x, local.y, selection.scale, area.width, area.height, area.x, area.y);
+  workers_.run([selection, area, context, completion = answer] {
     const auto& frozen = selection.screen.frozenPixels;
     std::optional<PixelBuffer> image;
-    if (frozen) image = frozen->copyRGBA(selection.rootPixelRect());
+    if (frozen) image = frozen->copyRGBA(area);
     if (!image) {
       PLOG_ERROR("Wayland region capture failed: the selection lies outside the screen copy");
       return completion(CaptureFailure{"Screenshot failed", "the selection lies outside the screen copy"});
@@ -75,10 +80,11 @@ WindowLookupResult WaylandCaptureBackend::lookupWindows(const std::vector<Captur
     for (const auto& window : *windows) {
       WindowDescription d;
       d.windowID = d.frameID = window.id;
-      // Each screen's pixels start at its layout position times its scale (placeScreenPixels).
-      const double s = screen.scale;
-      d.rootRect = {int(std::lround(window.logicalFrame.x * s)), int(std::lround(window.logicalFrame.y * s)),
-                    int(std::lround(window.logicalFrame.width * s)), int(std::lround(window.logicalFrame.height * s))};
+      // Display space is the compositor's layout: the window in this screen's own points, then
+      // in its pixels (what lies off the screen is cut away here).
+      const Rect local{window.logicalFrame.x - screen.frame.x, window.logicalFrame.y - screen.frame.y,
+                       window.logicalFrame.width, window.logicalFrame.height};
+      d.rootRect = screenPixelsCovering(screen, local);
       d.viewable = true;
       d.processID = window.processID;
       d.title = window.title;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/CaptureGeometry.h"
+#include "capture/CaptureScreen.h"
 #include "capture/ScreenPixels.h"
 
 namespace pictova {
@@ -35,6 +36,17 @@ class WaylandScreenSource {
 // overlap in that space; nothing crosses outputs (a selection stays on its screen and a window is
 // cut once per screen), so they never meet.
 PixelRect placeScreenPixels(const Rect& logicalFrame, double scale, int pixelWidth, int pixelHeight);
+
+// The scale of an output whose `logical` points show `pixels` device pixels. Compositors give
+// the logical size in whole points, so 1280 pixels at 150% come as 853 points: the ratio is
+// taken to the nearest 1/120 (the unit fractional scales come in) where that explains the sizes.
+double outputScale(int pixels, int logical);
+
+// The device pixels (in the screen's pixel space, see placeScreenPixels) of a rectangle of the
+// screen's own points. Each axis goes by its own ratio of pixels to points: with a logical size
+// rounded to whole points the two differ a little at fractional scales, and the compositor maps
+// pointer positions by them.
+PixelRect screenPixelsCovering(const CaptureScreen& screen, const Rect& local);
 
 // Screen pixels (B, G, R, X) from an opaque RGBA copy, placed at `area`'s origin.
 std::shared_ptr<const ScreenPixels> screenPixelsFromRGBA(const PixelBuffer& image, const PixelRect& area);

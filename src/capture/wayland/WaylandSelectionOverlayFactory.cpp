@@ -52,20 +52,14 @@ std::vector<CaptureScreen> WaylandSelectionOverlayFactory::snapshotScreens() {
     return screens;
   }
   lastError_.clear();
-  // Display space starts at the output placed at the layout's origin (the first one otherwise),
-  // as the primary monitor's top-left does on X11.
-  const auto atOrigin = std::find_if(copies.begin(), copies.end(), [](const WaylandScreenCopy& copy) {
-    return copy.logicalFrame.x == 0 && copy.logicalFrame.y == 0;
-  });
-  const Rect& origin = atOrigin != copies.end() ? atOrigin->logicalFrame : copies.front().logicalFrame;
-  layoutOrigin_ = {origin.x, origin.y};
+  // Display space is the compositor's layout, which has no primary output to start at: its
+  // origin is the layout's, where sway and others put their first output.
   for (std::size_t i = 0; i < copies.size(); ++i) {
     const WaylandScreenCopy& copy = copies[i];
     CaptureScreen screen;
     screen.displayID = static_cast<std::uint32_t>(i);
     screen.name = copy.name;
-    screen.frame = {copy.logicalFrame.x - origin.x, copy.logicalFrame.y - origin.y, copy.logicalFrame.width,
-                    copy.logicalFrame.height};
+    screen.frame = copy.logicalFrame;
     screen.pixelFrame = copy.pixels->area();
     screen.scale = copy.scale;
     screen.frozenPixels = copy.pixels;
@@ -78,9 +72,7 @@ std::vector<CaptureScreen> WaylandSelectionOverlayFactory::snapshotScreens() {
 
 std::unique_ptr<SelectionOverlayWindow> WaylandSelectionOverlayFactory::createOverlay(const CaptureScreen& screen,
                                                                                       SelectionOverlayContent& content) {
-  const Rect logical{screen.frame.x + layoutOrigin_.x, screen.frame.y + layoutOrigin_.y, screen.frame.width,
-                     screen.frame.height};
-  GdkMonitor* monitor = monitorAt(logical);
+  GdkMonitor* monitor = monitorAt(screen.frame);
   if (!monitor) PLOG_WARNING("no GDK monitor shows the output \"{}\"; its overlay goes where the desktop puts it", screen.name);
   const OverlaySurface surface = gtk_layer_is_supported() ? OverlaySurface::LayerShell : OverlaySurface::Fullscreen;
   // The overlay always shows the still copy, drawn opaque.

@@ -29,7 +29,6 @@ class WaylandSelectionOverlayFactory final : public SelectionOverlayFactory {
  private:
   WaylandScreenSource& source_;
   std::string lastError_;
-  Point layoutOrigin_;
 };
 
 }  // namespace pictova

@@ -20,7 +20,7 @@ constexpr const char* kUser = "pictova-test";
 
 }  // namespace
 
-NestedSway::NestedSway(int width, int height, const std::filesystem::path& background, int scale) {
+NestedSway::NestedSway(int width, int height, const std::filesystem::path& background, double scale) {
   ready_ = start(width, height, background, scale);
 }
 
@@ -31,7 +31,7 @@ NestedSway::~NestedSway() {
   if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
 }
 
-bool NestedSway::start(int width, int height, const std::filesystem::path& background, int scale) {
+bool NestedSway::start(int width, int height, const std::filesystem::path& background, double scale) {
   // The X server; any client may use it (-ac): the compositor runs as another user.
   const TestXServer server = startTestXServer(std::to_string(width) + "x" + std::to_string(height) + "x24",
                                               {"-ac", "-noreset", "-nolisten", "tcp"});
@@ -101,7 +101,7 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
     return "$(grim -g '" + std::to_string(x) + "," + std::to_string(y) + " 1x1' -t ppm - | tail -c 3 | od -An -tu1)";
   };
   const std::string cornersDiffer =
-      "[ \"" + corner(0, 0) + "\" != \"" + corner(width / scale - 1, height / scale - 1) + "\" ]";
+      "[ \"" + corner(0, 0) + "\" != \"" + corner(int(width / scale) - 1, int(height / scale) - 1) + "\" ]";
   const bool painted = pollUntil([&] { return run(cornersDiffer) == 0; }, 15.0);
   if (!painted) return (error_ = "sway showed no background").empty();
   return true;

@@ -14,7 +14,7 @@ namespace pictova::testing {
 // (made when missing); the test itself talks to it as it is, by the socket's path. Stops everything it started when destroyed.
 class NestedSway {
  public:
-  NestedSway(int width, int height, const std::filesystem::path& background, int scale = 1);
+  NestedSway(int width, int height, const std::filesystem::path& background, double scale = 1);
   ~NestedSway();
   NestedSway(const NestedSway&) = delete;
   NestedSway& operator=(const NestedSway&) = delete;
@@ -31,7 +31,7 @@ class NestedSway {
   int run(const std::string& command) const;
 
  private:
-  bool start(int width, int height, const std::filesystem::path& background, int scale);
+  bool start(int width, int height, const std::filesystem::path& background, double scale);
 
   std::string error_;
   bool ready_ = false;

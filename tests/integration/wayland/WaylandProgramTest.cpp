@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "NestedSway.h"
 #include "ProgramProcess.h"
 #include "capture/CaptureGeometry.h"
+#include "capture/wayland/WaylandScreenGrabber.h"
 #include "image/ImageDecoder.h"
 #include "support/PixelSearch.h"
 #include "support/TestEnvironment.h"
@@ -58,16 +60,33 @@ class WaylandProgram {
 };
 
 // The part of grim's full picture of the screen (in output pixels).
+std::optional<PixelBuffer> cutOut(const PixelBuffer& all, PixelRect part) {
+  if (part.x < 0 || part.y < 0 || part.x + part.width > all.width() || part.y + part.height > all.height())
+    return std::nullopt;
+  auto cut = PixelBuffer::create(part.width, part.height);
+  for (int y = 0; y < part.height; ++y)
+    std::copy_n(all.pixel(part.x, part.y + y), std::size_t(part.width) * 4, cut->row(y));
+  return cut;
+}
+
 std::optional<PixelBuffer> grimPart(const NestedSway& sway, const std::filesystem::path& folder, PixelRect part) {
   const auto file = folder / "grim.png";
   if (sway.run("grim '" + file.string() + "'") != 0) return std::nullopt;
   auto decoded = decodeImageFile(file);
   if (!decoded) return std::nullopt;
-  const PixelBuffer& all = decoded.image->pixels;
-  auto cut = PixelBuffer::create(part.width, part.height);
-  for (int y = 0; y < part.height; ++y)
-    std::copy_n(all.pixel(part.x, part.y + y), std::size_t(part.width) * 4, cut->row(y));
-  return cut;
+  return cutOut(decoded.image->pixels, part);
+}
+
+// The same part of the output's own pixels, through a screen copy made here. At a fractional scale
+// grim is no reference: it resamples the output to its logical size times the scale (1280x799
+// for 1280x800 at 150%).
+std::optional<PixelBuffer> nativePart(const NestedSway& sway, PixelRect part) {
+  std::string error;
+  auto grabber = WaylandScreenGrabber::connect(sway.socket(), &error);
+  if (!grabber) return std::nullopt;
+  auto all = grabber->grab(0, &error);
+  if (!all) return std::nullopt;
+  return cutOut(*all, part);
 }
 
 // The picture on the compositor's clipboard, read with wl-paste; none while it holds no PNG.
@@ -103,23 +122,23 @@ int differingPixels(const PixelBuffer& a, const PixelBuffer& b) {
   return different;
 }
 
-class WaylandCaptureCommandTest : public ::testing::TestWithParam<int> {
+class WaylandCaptureCommandTest : public ::testing::TestWithParam<double> {
  protected:
   ScopedHome home;
 };
 
 TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
-  const int scale = GetParam();
+  const double scale = GetParam();
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight), scale);
   ASSERT_TRUE(sway.ready()) << sway.error();
   WaylandProgram session(sway, home.home());
-  const std::string untouched = session.screenPixel(600 / scale, 400 / scale);
+  const std::string untouched = session.screenPixel(int(600 / scale), int(400 / scale));
 
   const auto output = home.home() / "capture.png";
   const auto errors = home.home() / "stderr.txt";
   Program capture({"capture", "-o", output.string()}, session.environment(), errors);
   // The overlay dims the screen once it is up.
-  ASSERT_TRUE(waitFor([&] { return session.screenPixel(600 / scale, 400 / scale) != untouched; }, 20))
+  ASSERT_TRUE(waitFor([&] { return session.screenPixel(int(600 / scale), int(400 / scale)) != untouched; }, 20))
       << readFile(errors);
   session.drag(101, 103, 401, 303);
   ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
@@ -130,14 +149,15 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
   // The drag covers 300 by 200 of the output's pixels, whatever its scale.
   ASSERT_EQ(pixels.width(), 300);
   ASSERT_EQ(pixels.height(), 200);
-  const auto seen = grimPart(sway, home.home(), {101, 103, 300, 200});
+  const auto seen = std::floor(scale) == scale ? grimPart(sway, home.home(), {101, 103, 300, 200})
+                                               : nativePart(sway, {101, 103, 300, 200});
   ASSERT_TRUE(seen);
   EXPECT_EQ(differingPixels(pixels, *seen), 0);
-  // The picture's density follows the output's scale (144 dpi on a 2x output).
+  // The picture's density follows the output's scale (144 dpi on a 2x output, 108 at 150%).
   EXPECT_DOUBLE_EQ(written.image->scale, scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1.0, 2.0, 1.5));
 
 TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlacedIt) {
   ScopedHome home;
