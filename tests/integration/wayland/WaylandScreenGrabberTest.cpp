@@ -3,35 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 
 #include "NestedSway.h"
+#include "TestPattern.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
 #include "image/ImageDecoder.h"
-#include "image/ImageEncoders.h"
 #include "support/TestEnvironment.h"
 
 namespace pictova::testing {
 namespace {
-
-// Bands of colour that change every few pixels in both directions, so that a copy off by a row,
-// a column or a channel cannot match.
-std::filesystem::path writePattern(const std::filesystem::path& folder, int width, int height) {
-  auto pixels = PixelBuffer::create(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = pixels->pixel(x, y);
-      p[0] = std::uint8_t((x * 7 + y) % 251);
-      p[1] = std::uint8_t((y * 5 + x / 3) % 241);
-      p[2] = std::uint8_t(((x / 8 + y / 8) % 2) ? 200 : 40);
-      p[3] = 255;
-    }
-  const auto png = encodeInterlacedPNG(*pixels);
-  const auto file = folder / "pattern.png";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-  return file;
-}
 
 class WaylandScreenGrabberTest : public ::testing::TestWithParam<int> {
  protected:
@@ -40,7 +21,7 @@ class WaylandScreenGrabberTest : public ::testing::TestWithParam<int> {
 
 TEST_P(WaylandScreenGrabberTest, TheOutputsCopyHasGrimsPixels) {
   const int scale = GetParam();
-  const auto pattern = writePattern(home.home(), 1280, 800);
+  const auto pattern = writeTestPattern(home.home(), 1280, 800);
   NestedSway sway(1280, 800, pattern, scale);
   ASSERT_TRUE(sway.ready()) << sway.error();
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NestedSway.h"
+#include "PrivateSessionBus.h"
+
+namespace pictova::testing {
+
+// The desktop portal of a wlroots session, on top of a running NestedSway: a private session
+// bus with pipewire, the permission store, the wlroots portal (Screenshot), the GTK portal (the
+// Access dialogs the portal needs before it offers Screenshot) and xdg-desktop-portal itself,
+// all with a runtime folder of their own and the compositor's socket by its path. Every start
+// waits for its name on the bus (or its socket) with a deadline; everything started is stopped
+// when the stack is destroyed.
+class PortalStack {
+ public:
+  explicit PortalStack(const NestedSway& sway);
+  ~PortalStack();
+  PortalStack(const PortalStack&) = delete;
+  PortalStack& operator=(const PortalStack&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& error() const { return error_; }
+  // A connection of the test's own to the portal's bus.
+  GDBusConnection* bus() const { return bus_ ? bus_->connection() : nullptr; }
+
+ private:
+  bool start(const NestedSway& sway);
+  // Starts the program with the stack's environment and waits until it owns `name`.
+  bool startService(const std::vector<std::string>& argv, const std::string& name);
+
+  std::string error_;
+  bool ready_ = false;
+  std::filesystem::path folder_;
+  std::vector<std::string> environment_;
+  std::unique_ptr<PrivateSessionBus> bus_;
+  std::vector<pid_t> services_;  // in the order started
+};
+
+}  // namespace pictova::testing
