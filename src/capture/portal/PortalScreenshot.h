@@ -24,7 +24,10 @@ class PortalScreenshot {
   enum class Outcome {
     captured,
     cancelled,  // the user dismissed the portal's dialog: not an error
-    refused,    // the desktop declined (for a non-interactive grab: ask again interactively)
+    // The portal ended the request without a picture ("other"): for a non-interactive grab the
+    // desktop wants the user asked, so ask again interactively; some portals also end a
+    // dismissed chooser this way.
+    refused,
     failed,     // no portal, no answer in time, or a picture we could not read
   };
 

@@ -35,6 +35,7 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
                                               {"-ac", "-noreset", "-nolisten", "tcp"});
   xserver_ = server.pid;
   if (server.display.empty()) return (error_ = "Xvfb did not come up").empty();
+  xDisplay_ = server.display;
 
   // The runtime folder belongs to whoever runs the compositor.
   const bool root = geteuid() == 0;

@@ -23,6 +23,8 @@ class NestedSway {
   const std::string& error() const { return error_; }
   // The compositor's socket, for WAYLAND_DISPLAY or wl_display_connect.
   const std::string& socket() const { return socket_; }
+  // The X display sway runs in (":N"): xdotool there drives the compositor's pointer.
+  const std::string& xDisplay() const { return xDisplay_; }
   // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
   int run(const std::string& command) const;
 
@@ -33,6 +35,7 @@ class NestedSway {
   bool ready_ = false;
   std::filesystem::path runtime_;
   std::string socket_;
+  std::string xDisplay_;
   pid_t xserver_ = -1;
   pid_t sway_ = -1;
 };

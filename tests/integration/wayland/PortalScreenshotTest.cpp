@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "capture/portal/PortalScreenshot.h"
 #include "image/ImageDecoder.h"
 #include "support/TestEnvironment.h"
+#include "support/TestProcesses.h"
 
 namespace pictova::testing {
 namespace {
@@ -46,44 +49,91 @@ class ResponseWatcher {
   std::vector<std::string> uris_;
 };
 
-TEST(PortalScreenshot, ANonInteractiveGrabHasGrimsPixelsAndLeavesNoFileBehind) {
-  ScopedHome home;
-  const auto pattern = writeTestPattern(home.home(), 1024, 640);
-  NestedSway sway(1024, 640, pattern);
-  ASSERT_TRUE(sway.ready()) << sway.error();
-  PortalStack portal(sway);
-  ASSERT_TRUE(portal.ready()) << portal.error();
+// Pixels of `part` that differ from `whole` at the same place, `part` lying at (left, top).
+int differentPixels(const PixelBuffer& part, const PixelBuffer& whole, int left, int top) {
+  int different = 0;
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x) {
+      const std::uint8_t* a = part.pixel(x, y);
+      const std::uint8_t* b = whole.pixel(left + x, top + y);
+      different += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != 255;
+    }
+  return different;
+}
 
+std::size_t colourCount(const PixelBuffer& pixels, std::size_t enough) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < pixels.height() && colours.size() < enough; ++y)
+    for (int x = 0; x < pixels.width(); ++x) {
+      const std::uint8_t* p = pixels.pixel(x, y);
+      colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+    }
+  return colours.size();
+}
+
+// The nested sway showing the pattern, its portal, and grim's picture of the screen.
+class PortalScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sway.ready()) << sway.error();
+    ASSERT_TRUE(portal.ready()) << portal.error();
+    const auto grimFile = home.home() / "grim.png";
+    ASSERT_EQ(sway.run("grim '" + grimFile.string() + "'"), 0);
+    auto decoded = decodeImageFile(grimFile);
+    ASSERT_TRUE(decoded) << decoded.message;
+    screen = std::move(decoded.image->pixels);
+    ASSERT_GE(colourCount(screen, 1000), 1000u) << "the screen shows too little to compare";
+  }
+
+  // Grabs on a worker thread, as the program does.
+  std::optional<PixelBuffer> grab(bool interactive, PortalScreenshot::Outcome* outcome) {
+    std::optional<PixelBuffer> picture;
+    std::thread worker([&] { picture = PortalScreenshot(portal.bus()).grab(interactive, &error, outcome); });
+    worker.join();
+    return picture;
+  }
+
+  // An interactive grab on a worker thread; once the portal's area chooser is up (it dims the
+  // screen), the xdotool actions given play on the compositor's seat.
+  std::optional<PixelBuffer> grabInteractively(const std::string& actions, PortalScreenshot::Outcome* outcome) {
+    std::optional<PixelBuffer> picture;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      picture = PortalScreenshot(portal.bus()).grab(true, &error, outcome);
+      done = true;
+    });
+    const auto probe = home.home() / "probe.png";
+    const auto chooserShown = [&] {
+      if (sway.run("grim -g '10,10 1x1' '" + probe.string() + "'") != 0) return false;
+      const auto seen = decodeImageFile(probe);
+      return seen && differentPixels(seen.image->pixels, screen, 10, 10) != 0;
+    };
+    const bool shown = pollUntil([&] { return done || chooserShown(); }, 60.0);
+    const bool played = shown && !done && std::system(("DISPLAY=" + sway.xDisplay() + " xdotool " + actions).c_str()) == 0;
+    const bool ended = pollUntil([&] { return done.load(); }, 60.0);
+    worker.join();
+    EXPECT_TRUE(shown && played && ended) << "the chooser did not come up, or the grab did not end: " << error;
+    return picture;
+  }
+
+  ScopedHome home;
+  NestedSway sway{1024, 640, writeTestPattern(home.home(), 1024, 640)};
+  PortalStack portal{sway};
+  PixelBuffer screen;
   std::string error;
+};
+
+TEST_F(PortalScreenshotTest, ANonInteractiveGrabHasGrimsPixelsAndLeavesNoFileBehind) {
   ASSERT_TRUE(PortalScreenshot::available(portal.bus(), &error)) << error;
   ResponseWatcher watcher(portal.bus());
 
-  // Off the main thread, as the program grabs.
-  std::optional<PixelBuffer> picture;
   PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::failed;
-  std::thread worker([&] { picture = PortalScreenshot(portal.bus()).grab(false, &error, &outcome); });
-  worker.join();
+  const auto picture = grab(false, &outcome);
   ASSERT_TRUE(picture) << error;
   EXPECT_EQ(outcome, PortalScreenshot::Outcome::captured);
-
-  const auto grimFile = home.home() / "grim.png";
-  ASSERT_EQ(sway.run("grim '" + grimFile.string() + "'"), 0);
-  const auto grim = decodeImageFile(grimFile);
-  ASSERT_TRUE(grim) << grim.message;
-  const PixelBuffer& seen = grim.image->pixels;
-  ASSERT_EQ(picture->width(), seen.width());
-  ASSERT_EQ(picture->height(), seen.height());
-  int different = 0;
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < seen.height(); ++y)
-    for (int x = 0; x < seen.width(); ++x) {
-      const std::uint8_t* a = picture->pixel(x, y);
-      const std::uint8_t* b = seen.pixel(x, y);
-      different += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != 255;
-      if (colours.size() < 1000) colours.insert(std::uint32_t(a[0]) << 16 | std::uint32_t(a[1]) << 8 | a[2]);
-    }
-  EXPECT_EQ(different, 0);
-  EXPECT_GE(colours.size(), 1000u) << "the screen showed too little to compare";
+  ASSERT_EQ(picture->width(), screen.width());
+  ASSERT_EQ(picture->height(), screen.height());
+  EXPECT_EQ(differentPixels(*picture, screen, 0, 0), 0);
 
   // The portal named its file in the answer; the grab removed it.
   ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.uris().empty(); }));
@@ -91,6 +141,30 @@ TEST(PortalScreenshot, ANonInteractiveGrabHasGrimsPixelsAndLeavesNoFileBehind) {
   const portal::CharPtr written(g_filename_from_uri(watcher.uris().front().c_str(), nullptr, nullptr));
   ASSERT_TRUE(written) << watcher.uris().front();
   EXPECT_FALSE(std::filesystem::exists(written.get())) << written.get();
+}
+
+// The wlroots portal lets the user drag out an area (slurp): a drag on the compositor's seat
+// while the grab waits gives that area.
+TEST_F(PortalScreenshotTest, AnInteractiveGrabGivesTheAreaTheUserDragged) {
+  PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::failed;
+  const auto picture = grabInteractively(
+      "mousemove 101 103 mousedown 1 sleep 0.1 mousemove 250 200 sleep 0.1 mousemove 401 303 sleep 0.1 mouseup 1",
+      &outcome);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(outcome, PortalScreenshot::Outcome::captured);
+  // The chooser counts both ends of the drag.
+  ASSERT_EQ(picture->width(), 301);
+  ASSERT_EQ(picture->height(), 201);
+  EXPECT_EQ(differentPixels(*picture, screen, 101, 103), 0);
+}
+
+// This portal ends a request whose chooser was dismissed with "other" rather than "cancelled":
+// the grab ends at once, without a picture, and says so.
+TEST_F(PortalScreenshotTest, EscapeInTheChooserEndsTheGrabWithoutAPicture) {
+  PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::captured;
+  EXPECT_FALSE(grabInteractively("key Escape", &outcome));
+  EXPECT_EQ(outcome, PortalScreenshot::Outcome::refused);
+  EXPECT_EQ(error, "the desktop portal could not take the screenshot");
 }
 
 TEST(PortalScreenshot, WithoutAPortalOnTheBusItSaysSo) {
