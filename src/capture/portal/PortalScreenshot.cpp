@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -24,9 +26,6 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
 // How long the portal has to say whether it is there (activation included).
 constexpr int kAvailableMilliseconds = 5000;
-// A non-interactive grab is one copy of the screen; an interactive one waits for the user.
-constexpr unsigned kQuickSeconds = 5;
-constexpr unsigned kInteractiveSeconds = 300;
 // Closing a request that ran out of time, and draining the last callbacks of a grab.
 constexpr int kCloseMilliseconds = 1000;
 
@@ -50,7 +49,13 @@ portal::ObjectPtr<GDBusConnection> busOrSession(GDBusConnection* bus, std::strin
 }
 
 // What a failed call to the portal means for the user.
-std::string callFailure(const GError* failure, unsigned seconds) {
+std::string tooLate(std::chrono::milliseconds deadline) {
+  const auto seconds = std::chrono::duration<double>(deadline).count();
+  return "the desktop portal did not answer within " + fmt::format("{:g}", seconds) +
+         (seconds == 1 ? " second" : " seconds");
+}
+
+std::string callFailure(const GError* failure, std::chrono::milliseconds deadline) {
   if (!failure) return "the desktop portal did not answer";
   if (g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
       g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
@@ -66,9 +71,10 @@ std::string callFailure(const GError* failure, unsigned seconds) {
   if (g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
       g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
       g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
-    return "the desktop portal did not answer within " + std::to_string(seconds) + " seconds";
+    return tooLate(deadline);
   }
-  if (g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED)) return "the desktop portal refused the screenshot";
+  if (g_error_matches(failure, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED))
+    return "the desktop portal refused the screenshot";
   return "the desktop portal failed: " + log::printable(failure->message);
 }
 
@@ -191,9 +197,9 @@ void onScreenshotReply(GObject* source, GAsyncResult* result, gpointer data) {
 
 void closeRequest(GDBusConnection* bus, const std::string& path) {
   GError* raw = nullptr;
-  const portal::VariantPtr ignored(g_dbus_connection_call_sync(bus, kPortalName, path.c_str(), kRequestInterface,
-                                                               "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                               kCloseMilliseconds, nullptr, &raw));
+  const portal::VariantPtr ignored(
+      g_dbus_connection_call_sync(bus, kPortalName, path.c_str(), kRequestInterface, "Close", nullptr, nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kCloseMilliseconds, nullptr, &raw));
   const portal::ErrorPtr failure(raw);
   if (failure) PLOG_DEBUG("Closing the portal request {} failed: {}", path, log::printable(failure->message));
 }
@@ -239,7 +245,7 @@ bool PortalScreenshot::available(GDBusConnection* bus, std::string* error) {
       g_variant_new("(ss)", kScreenshotInterface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
       kAvailableMilliseconds, nullptr, &raw));
   const portal::ErrorPtr failure(raw);
-  if (!reply) return fail(error, callFailure(failure.get(), kAvailableMilliseconds / 1000));
+  if (!reply) return fail(error, callFailure(failure.get(), std::chrono::milliseconds(kAvailableMilliseconds)));
   GVariant* boxed = nullptr;
   g_variant_get(reply.get(), "(v)", &boxed);
   const portal::VariantPtr version(boxed);
@@ -251,6 +257,11 @@ bool PortalScreenshot::available(GDBusConnection* bus, std::string* error) {
 PortalScreenshot::PortalScreenshot(GDBusConnection* bus)
     : bus_(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr) {}
 
+void PortalScreenshot::setDeadlines(std::chrono::milliseconds quick, std::chrono::milliseconds interactive) {
+  quick_ = quick;
+  interactive_ = interactive;
+}
+
 std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string* error, Outcome* outcome) {
   Outcome ignored = Outcome::failed;
   Outcome& result = outcome ? *outcome : ignored;
@@ -259,7 +270,10 @@ std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string*
   if (!bus_) return std::nullopt;
   GDBusConnection* bus = bus_.get();
 
-  const unsigned seconds = interactive ? kInteractiveSeconds : kQuickSeconds;
+  const std::chrono::milliseconds deadlineTime = interactive ? interactive_ : quick_;
+  // The call's own time limit is a little longer, so that the deadline always comes first and
+  // closes the request.
+  const int milliseconds = int(std::clamp<std::chrono::milliseconds::rep>(deadlineTime.count(), 1, INT_MAX / 2));
   const PrivateContext context;
   const std::string token = nextToken();
   std::string path = requestPath(bus, token);
@@ -268,7 +282,7 @@ std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string*
   ResponseSubscription::Answer answer;
   auto subscription = std::make_unique<ResponseSubscription>(bus, path, &answer);
   bool expired = false;
-  const ContextTimer deadline(context.get(), seconds * 1000, &expired);
+  const ContextTimer deadline(context.get(), unsigned(milliseconds), &expired);
 
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -278,7 +292,7 @@ std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string*
   const portal::ObjectPtr<GCancellable> cancellable(g_cancellable_new());
   g_dbus_connection_call(bus, kPortalName, kPortalPath, kScreenshotInterface, "Screenshot",
                          g_variant_new("(sa{sv})", "", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
-                         int(seconds * 1000), cancellable.get(), onScreenshotReply, &reply);
+                         milliseconds + kCloseMilliseconds, cancellable.get(), onScreenshotReply, &reply);
 
   while (!expired && !answer.received) {
     if (reply.done && reply.handle.empty()) break;  // the call itself failed
@@ -301,9 +315,9 @@ std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string*
   if (!answer.received) {
     if (reply.done && reply.handle.empty() && reply.failure &&
         !g_error_matches(reply.failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-      fail(error, callFailure(reply.failure.get(), seconds));
+      fail(error, callFailure(reply.failure.get(), deadlineTime));
     } else {
-      fail(error, "the desktop portal did not answer within " + std::to_string(seconds) + " seconds");
+      fail(error, tooLate(deadlineTime));
     }
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -39,13 +40,19 @@ class PortalScreenshot {
   // Grabs through the portal on `bus` (the session bus, looked up at the first grab, when null).
   explicit PortalScreenshot(GDBusConnection* bus = nullptr);
 
-  // Non-interactive: the whole screen as the desktop shows it (a few seconds at most).
-  // Interactive: the portal's own dialog, where the user may pick an area or window (minutes at
-  // most). The picture, or none with the outcome and a message for the user in `error`.
+  // Non-interactive: the whole screen as the desktop shows it (five seconds at most).
+  // Interactive: the portal's own dialog, where the user may pick an area or window (five
+  // minutes at most). Past its deadline the request is closed, which takes the dialog away.
+  // The picture, or none with the outcome and a message for the user in `error`.
   std::optional<PixelBuffer> grab(bool interactive, std::string* error, Outcome* outcome = nullptr);
+
+  // How long each kind of grab waits for the portal's answer.
+  void setDeadlines(std::chrono::milliseconds quick, std::chrono::milliseconds interactive);
 
  private:
   portal::ObjectPtr<GDBusConnection> bus_;
+  std::chrono::milliseconds quick_{5000};
+  std::chrono::milliseconds interactive_{300000};
 };
 
 }  // namespace pictova

@@ -4,8 +4,11 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -109,7 +112,8 @@ class PortalScreenshotTest : public ::testing::Test {
       return seen && differentPixels(seen.image->pixels, screen, 10, 10) != 0;
     };
     const bool shown = pollUntil([&] { return done || chooserShown(); }, 60.0);
-    const bool played = shown && !done && std::system(("DISPLAY=" + sway.xDisplay() + " xdotool " + actions).c_str()) == 0;
+    const std::string play = "DISPLAY=" + sway.xDisplay() + " xdotool " + actions;
+    const bool played = shown && !done && std::system(play.c_str()) == 0;
     const bool ended = pollUntil([&] { return done.load(); }, 60.0);
     worker.join();
     EXPECT_TRUE(shown && played && ended) << "the chooser did not come up, or the grab did not end: " << error;
@@ -165,6 +169,75 @@ TEST_F(PortalScreenshotTest, EscapeInTheChooserEndsTheGrabWithoutAPicture) {
   EXPECT_FALSE(grabInteractively("key Escape", &outcome));
   EXPECT_EQ(outcome, PortalScreenshot::Outcome::refused);
   EXPECT_EQ(error, "the desktop portal could not take the screenshot");
+}
+
+// Every Close call to a portal request on the bus, as a monitor of the bus sees it.
+class CloseCallMonitor {
+ public:
+  explicit CloseCallMonitor(const std::string& address) {
+    connection_.reset(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+    if (!connection_) return;
+    filter_ = g_dbus_connection_add_filter(connection_.get(), &CloseCallMonitor::onMessage, this, nullptr);
+    const char* rules[] = {"type='method_call',interface='org.freedesktop.portal.Request',member='Close'", nullptr};
+    const portal::VariantPtr reply(g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+        "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+    watching_ = reply != nullptr;
+  }
+  ~CloseCallMonitor() {
+    if (connection_) {
+      g_dbus_connection_remove_filter(connection_.get(), filter_);
+      g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
+    }
+  }
+
+  bool watching() const { return watching_; }
+  std::vector<std::string> paths() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return paths_;
+  }
+
+ private:
+  // On GDBus's own thread.
+  static GDBusMessage* onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+    auto* self = static_cast<CloseCallMonitor*>(data);
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+        g_strcmp0(g_dbus_message_get_member(message), "Close") == 0) {
+      const std::lock_guard<std::mutex> lock(self->mutex_);
+      self->paths_.push_back(g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "");
+    }
+    return message;
+  }
+
+  portal::ObjectPtr<GDBusConnection> connection_;
+  guint filter_ = 0;
+  bool watching_ = false;
+  mutable std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+// Nobody answers the chooser: past the grab's deadline the grab closes its request and says it
+// ran out of time.
+TEST_F(PortalScreenshotTest, AGrabPastItsDeadlineClosesItsRequest) {
+  CloseCallMonitor monitor(portal.address());
+  ASSERT_TRUE(monitor.watching());
+  PortalScreenshot screenshot(portal.bus());
+  screenshot.setDeadlines(std::chrono::seconds(5), std::chrono::seconds(2));
+  PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::captured;
+  EXPECT_FALSE(screenshot.grab(true, &error, &outcome));
+  EXPECT_EQ(outcome, PortalScreenshot::Outcome::failed);
+  EXPECT_EQ(error, "the desktop portal did not answer within 2 seconds");
+
+  std::string sender = g_dbus_connection_get_unique_name(portal.bus()) + 1;
+  std::replace(sender.begin(), sender.end(), '.', '_');
+  ASSERT_TRUE(pollUntil([&] { return !monitor.paths().empty(); }, 10.0));
+  ASSERT_EQ(monitor.paths().size(), 1u);
+  EXPECT_EQ(monitor.paths().front().rfind("/org/freedesktop/portal/desktop/request/" + sender + "/", 0), 0u)
+      << monitor.paths().front();
 }
 
 TEST(PortalScreenshot, WithoutAPortalOnTheBusItSaysSo) {

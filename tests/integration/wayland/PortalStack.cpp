@@ -58,7 +58,7 @@ bool PortalStack::start(const NestedSway& sway) {
   if (!pollUntil([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, kStartSeconds))
     return (error_ = "pipewire did not come up").empty();
 
-  return startService({"/usr/libexec/xdg-permission-store", "--replace"}, "org.freedesktop.impl.portal.PermissionStore") &&
+  return startService({"/usr/libexec/xdg-permission-store"}, "org.freedesktop.impl.portal.PermissionStore") &&
          startService({"/usr/libexec/xdg-desktop-portal-wlr"}, "org.freedesktop.impl.portal.desktop.wlr") &&
          startService({"/usr/libexec/xdg-desktop-portal-gtk"}, "org.freedesktop.impl.portal.desktop.gtk") &&
          startService({"/usr/libexec/xdg-desktop-portal"}, "org.freedesktop.portal.Desktop");

@@ -29,6 +29,8 @@ class PortalStack {
   const std::string& error() const { return error_; }
   // A connection of the test's own to the portal's bus.
   GDBusConnection* bus() const { return bus_ ? bus_->connection() : nullptr; }
+  // The bus's address, for further connections.
+  std::string address() const { return bus_ ? bus_->address() : std::string(); }
 
  private:
   bool start(const NestedSway& sway);
