@@ -1,7 +1,5 @@
 #include "capture/portal/PortalScreenshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +10,8 @@
 
 #include <gio/gio.h>
 
+#include "capture/portal/PortalPicture.h"
 #include "foundation/Log.h"
-#include "image/ImageDecoder.h"
 
 namespace pictova {
 
@@ -204,36 +202,6 @@ void closeRequest(GDBusConnection* bus, const std::string& path) {
   if (failure) PLOG_DEBUG("Closing the portal request {} failed: {}", path, log::printable(failure->message));
 }
 
-// Reads the picture the portal wrote, then removes the file: it is a capture made for us that
-// the user did not ask to keep. Only a regular file (not a link, a device or a folder) that we
-// could read and decode as a picture is removed, so a strange answer never costs the user a file.
-std::optional<PixelBuffer> takePicture(const std::string& uri, std::string* error) {
-  const portal::CharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-  if (!path) {
-    fail(error, "the desktop portal gave a picture that is not a local file: " + log::quoted(uri));
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (lstat(path.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    fail(error, "the desktop portal's picture is not a file we can read: " + log::quoted(path.get()));
-    return std::nullopt;
-  }
-  DecodeError readError = DecodeError::unreadable;
-  std::string message;
-  const auto bytes = readFileBytes(path.get(), kMaxImageFileBytes, &readError, &message);
-  if (!bytes) {
-    fail(error, "the desktop portal's picture could not be read: " + message);
-    return std::nullopt;
-  }
-  auto decoded = decodeImage(*bytes);
-  if (!decoded) {
-    fail(error, "the desktop portal's picture could not be decoded: " + decoded.message);
-    return std::nullopt;
-  }
-  if (unlink(path.get()) != 0) PLOG_WARNING("The portal's capture {} could not be removed", log::quoted(path.get()));
-  return std::move(decoded.image->pixels);
-}
-
 }  // namespace
 
 bool PortalScreenshot::available(GDBusConnection* bus, std::string* error) {
@@ -337,7 +305,7 @@ std::optional<PixelBuffer> PortalScreenshot::grab(bool interactive, std::string*
     fail(error, "the desktop portal's answer holds no picture");
     return std::nullopt;
   }
-  auto pixels = takePicture(uri, error);
+  auto pixels = takePortalPicture(uri, error);
   if (pixels) result = Outcome::captured;
   return pixels;
 }
