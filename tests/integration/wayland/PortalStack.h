@@ -15,9 +15,12 @@ namespace pictova::testing {
 // The desktop portal of a wlroots session, on top of a running NestedSway: a private session
 // bus with pipewire, the permission store, the wlroots portal (Screenshot), the GTK portal (the
 // Access dialogs the portal needs before it offers Screenshot) and xdg-desktop-portal itself,
-// all with a runtime folder of their own and the compositor's socket by its path. Every start
-// waits for its name on the bus (or its socket) with a deadline; everything started is stopped
-// when the stack is destroyed.
+// all with a runtime folder of their own and the compositor's socket by its path. The services
+// run as the test's own user (root, while sway runs as another): the socket's path is all they
+// need. Nothing is granted in the permission store first: the portal answers a non-interactive
+// request of a program outside a sandbox without asking (even with a "no" stored for it).
+// Every start waits for its name on the bus (or its socket) with a deadline; everything started
+// is stopped when the stack is destroyed.
 class PortalStack {
  public:
   explicit PortalStack(const NestedSway& sway);
