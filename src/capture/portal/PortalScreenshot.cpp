@@ -24,7 +24,8 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
 // How long the portal has to say whether it is there (activation included).
 constexpr int kAvailableMilliseconds = 5000;
-// Closing a request that ran out of time, and draining the last callbacks of a grab.
+// Closing a request that ran out of time; the Screenshot call's own limit lies this much past
+// the grab's deadline.
 constexpr int kCloseMilliseconds = 1000;
 
 // The portal's response codes.
@@ -42,7 +43,7 @@ portal::ObjectPtr<GDBusConnection> busOrSession(GDBusConnection* bus, std::strin
   GError* raw = nullptr;
   portal::ObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   const portal::ErrorPtr failure(raw);
-  if (!session) fail(error, std::string("no session bus: ") + (failure ? failure->message : "unknown reason"));
+  if (!session) fail(error, "no session bus: " + (failure ? log::printable(failure->message) : "unknown reason"));
   return session;
 }
 

@@ -102,7 +102,10 @@ class PortalScreenshotTest : public ::testing::Test {
     std::optional<PixelBuffer> picture;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-      picture = PortalScreenshot(portal.bus()).grab(true, &error, outcome);
+      PortalScreenshot screenshot(portal.bus());
+      // Should the chooser never come up, the grab ends well before the test's own limit.
+      screenshot.setDeadlines(std::chrono::seconds(5), std::chrono::seconds(90));
+      picture = screenshot.grab(true, &error, outcome);
       done = true;
     });
     const auto probe = home.home() / "probe.png";
@@ -114,7 +117,7 @@ class PortalScreenshotTest : public ::testing::Test {
     const bool shown = pollUntil([&] { return done || chooserShown(); }, 60.0);
     const std::string play = "DISPLAY=" + sway.xDisplay() + " xdotool " + actions;
     const bool played = shown && !done && std::system(play.c_str()) == 0;
-    const bool ended = pollUntil([&] { return done.load(); }, 60.0);
+    const bool ended = pollUntil([&] { return done.load(); }, 100.0);
     worker.join();
     EXPECT_TRUE(shown && played && ended) << "the chooser did not come up, or the grab did not end: " << error;
     return picture;
