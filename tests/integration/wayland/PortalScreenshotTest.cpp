@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -243,21 +244,45 @@ TEST_F(PortalScreenshotTest, AGrabPastItsDeadlineClosesItsRequest) {
       << monitor.paths().front();
 }
 
-TEST(PortalScreenshot, WithoutAPortalOnTheBusItSaysSo) {
-  ScopedHome home;
-  PrivateSessionBus bus(home.home());
-  ASSERT_TRUE(bus.ready()) << bus.error();
-  const std::string expected = "no desktop portal on the session bus (org.freedesktop.portal.Desktop)";
+// Where the bus has no portal, or its portal offers no screenshots, both calls say which at once.
+TEST(PortalScreenshot, WithoutScreenshotsOnTheBusItSaysWhy) {
+  struct Case {
+    const char* name;
+    bool portal;  // the portal runs, without an Access backend
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no portal", false, "no desktop portal on the session bus (org.freedesktop.portal.Desktop)"},
+      {"no Screenshot", true, "the desktop portal offers no screenshots"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedHome home;
+    std::optional<PrivateSessionBus> bare;
+    std::optional<NestedSway> sway;
+    std::optional<PortalStack> stack;
+    GDBusConnection* bus = nullptr;
+    if (c.portal) {
+      sway.emplace(640, 400, writeTestPattern(home.home(), 640, 400));
+      stack.emplace(*sway, PortalStack::Backends::withoutAccess);
+      ASSERT_TRUE(stack->ready()) << stack->error();
+      bus = stack->bus();
+    } else {
+      bare.emplace(home.home());
+      ASSERT_TRUE(bare->ready()) << bare->error();
+      bus = bare->connection();
+    }
 
-  std::string error;
-  EXPECT_FALSE(PortalScreenshot::available(bus.connection(), &error));
-  EXPECT_EQ(error, expected);
+    std::string error;
+    EXPECT_FALSE(PortalScreenshot::available(bus, &error));
+    EXPECT_EQ(error, c.error);
 
-  error.clear();
-  PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::captured;
-  EXPECT_FALSE(PortalScreenshot(bus.connection()).grab(false, &error, &outcome));
-  EXPECT_EQ(outcome, PortalScreenshot::Outcome::failed);
-  EXPECT_EQ(error, expected);
+    error.clear();
+    PortalScreenshot::Outcome outcome = PortalScreenshot::Outcome::captured;
+    EXPECT_FALSE(PortalScreenshot(bus).grab(false, &error, &outcome));
+    EXPECT_EQ(outcome, PortalScreenshot::Outcome::failed);
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

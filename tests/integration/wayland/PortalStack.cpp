@@ -10,10 +10,11 @@ namespace pictova::testing {
 namespace {
 
 constexpr double kStartSeconds = 15.0;
+const std::filesystem::path kPortalsFolder = "/usr/share/xdg-desktop-portal/portals";
 
 }  // namespace
 
-PortalStack::PortalStack(const NestedSway& sway) { ready_ = start(sway); }
+PortalStack::PortalStack(const NestedSway& sway, Backends backends) { ready_ = start(sway, backends); }
 
 PortalStack::~PortalStack() {
   for (auto service = services_.rbegin(); service != services_.rend(); ++service) stopChild(*service);
@@ -22,7 +23,7 @@ PortalStack::~PortalStack() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
-bool PortalStack::start(const NestedSway& sway) {
+bool PortalStack::start(const NestedSway& sway, Backends backends) {
   if (!sway.ready()) return (error_ = "the compositor is not running").empty();
   char folder[] = "/tmp/pictova-portal.XXXXXX";
   if (!mkdtemp(folder)) return (error_ = "no folder for the portal").empty();
@@ -48,6 +49,15 @@ bool PortalStack::start(const NestedSway& sway) {
                   "GDK_BACKEND=wayland",
                   "NO_AT_BRIDGE=1",
                   "GTK_A11Y=none"};
+  if (backends == Backends::withoutAccess) {
+    // The portal reads which backends there are from this folder: only the wlroots one.
+    const auto portals = folder_ / "portals";
+    std::filesystem::create_directory(portals);
+    std::error_code copied;
+    std::filesystem::copy_file(kPortalsFolder / "wlr.portal", portals / "wlr.portal", copied);
+    if (copied) return (error_ = "cannot copy the wlroots portal's description").empty();
+    environment_.push_back("XDG_DESKTOP_PORTAL_DIR=" + portals.string());
+  }
 
   // The wlroots portal hands screen casts to pipewire and will not start without it.
   std::vector<std::string> pipewire = environment_;
@@ -58,9 +68,13 @@ bool PortalStack::start(const NestedSway& sway) {
   if (!pollUntil([&] { return std::filesystem::exists(runtime / "pipewire-0"); }, kStartSeconds))
     return (error_ = "pipewire did not come up").empty();
 
+  // The GTK backend shows the portal's Access dialogs; a non-interactive grab of a program outside
+  // a sandbox asks nothing, but the portal offers Screenshot only where an Access backend is
+  // described (its .portal file).
   return startService({"/usr/libexec/xdg-permission-store"}, "org.freedesktop.impl.portal.PermissionStore") &&
          startService({"/usr/libexec/xdg-desktop-portal-wlr"}, "org.freedesktop.impl.portal.desktop.wlr") &&
-         startService({"/usr/libexec/xdg-desktop-portal-gtk"}, "org.freedesktop.impl.portal.desktop.gtk") &&
+         (backends == Backends::withoutAccess ||
+          startService({"/usr/libexec/xdg-desktop-portal-gtk"}, "org.freedesktop.impl.portal.desktop.gtk")) &&
          startService({"/usr/libexec/xdg-desktop-portal"}, "org.freedesktop.portal.Desktop");
 }
 

@@ -23,7 +23,10 @@ namespace pictova::testing {
 // is stopped when the stack is destroyed.
 class PortalStack {
  public:
-  explicit PortalStack(const NestedSway& sway);
+  // Without Access the portal knows of no Access backend at all (only the wlroots one), and
+  // offers no Screenshot then.
+  enum class Backends { withAccess, withoutAccess };
+  explicit PortalStack(const NestedSway& sway, Backends backends = Backends::withAccess);
   ~PortalStack();
   PortalStack(const PortalStack&) = delete;
   PortalStack& operator=(const PortalStack&) = delete;
@@ -36,7 +39,7 @@ class PortalStack {
   std::string address() const { return bus_ ? bus_->address() : std::string(); }
 
  private:
-  bool start(const NestedSway& sway);
+  bool start(const NestedSway& sway, Backends backends);
   // Starts the program with the stack's environment and waits until it owns `name`.
   bool startService(const std::vector<std::string>& argv, const std::string& name);
 
