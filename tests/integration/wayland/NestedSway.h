@@ -43,8 +43,4 @@ class NestedSway {
   pid_t sway_ = -1;
 };
 
-// Writes a picture of colour bands that change every few pixels in both directions (so that a copy
-// off by a row, a column or a channel cannot match) into the folder; returns its path.
-std::filesystem::path writeTestPattern(const std::filesystem::path& folder, int width, int height);
-
 }  // namespace pictova::testing

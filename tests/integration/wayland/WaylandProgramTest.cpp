@@ -13,6 +13,7 @@
 
 #include "NestedSway.h"
 #include "ProgramProcess.h"
+#include "TestPattern.h"
 #include "capture/CaptureGeometry.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
 #include "image/ImageDecoder.h"

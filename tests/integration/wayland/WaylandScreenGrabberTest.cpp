@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <set>
 
 #include "NestedSway.h"
+#include "TestPattern.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
 #include "image/ImageDecoder.h"
 #include "support/TestEnvironment.h"
