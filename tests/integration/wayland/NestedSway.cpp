@@ -35,6 +35,7 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
                                               {"-ac", "-noreset", "-nolisten", "tcp"});
   xserver_ = server.pid;
   if (server.display.empty()) return (error_ = "Xvfb did not come up").empty();
+  xDisplay_ = server.display;
 
   // The runtime folder belongs to whoever runs the compositor.
   const bool root = geteuid() == 0;
@@ -79,6 +80,19 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   const auto socket = runtimeDir / "wayland-1";
   if (!pollUntil([&] { return std::filesystem::exists(socket); }, 15.0)) return (error_ = "sway did not come up").empty();
   socket_ = socket.string();
+  // Sway names its IPC socket after its user and process: sway-ipc.<uid>.<pid>.sock.
+  const auto findIpcSocket = [&] {
+    std::error_code listed;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeDir, listed)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("sway-ipc.", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) {
+        ipcSocket_ = entry.path().string();
+        return true;
+      }
+    }
+    return false;
+  };
+  if (!pollUntil(findIpcSocket, 15.0)) return (error_ = "sway made no IPC socket").empty();
   // The background is drawn by swaybg, a client of its own, after sway's plain fill: wait until
   // grim sees the picture, whose opposite corners differ.
   const auto corner = [&](int x, int y) {
@@ -92,8 +106,8 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
 }
 
 int NestedSway::run(const std::string& command) const {
-  // Exported, so that the command's own substitutions see it too.
-  const std::string line = "export WAYLAND_DISPLAY='" + socket_ + "'; " + command;
+  // Exported (with the IPC socket, for swaymsg), so that the command's own substitutions see it too.
+  const std::string line = "export WAYLAND_DISPLAY='" + socket_ + "' SWAYSOCK='" + ipcSocket_ + "'; " + command;
   const int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -23,6 +23,10 @@ class NestedSway {
   const std::string& error() const { return error_; }
   // The compositor's socket, for WAYLAND_DISPLAY or wl_display_connect.
   const std::string& socket() const { return socket_; }
+  // Sway's IPC socket (what SWAYSOCK names in its session), for SwayIpc or swaymsg -s.
+  const std::string& ipcSocket() const { return ipcSocket_; }
+  // The X display sway is nested in (":N"); xdotool there reaches sway's seat.
+  const std::string& xDisplay() const { return xDisplay_; }
   // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
   int run(const std::string& command) const;
 
@@ -33,6 +37,8 @@ class NestedSway {
   bool ready_ = false;
   std::filesystem::path runtime_;
   std::string socket_;
+  std::string ipcSocket_;
+  std::string xDisplay_;
   pid_t xserver_ = -1;
   pid_t sway_ = -1;
 };
