@@ -1,0 +1,180 @@
+// Global shortcuts as key bindings of a real sway: keys pressed on the X display sway is nested
+// in reach its seat, and sway runs the bound command, here a recording script of the test's own
+// in a folder whose name holds spaces, quotes, ';', ',' and '$'.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "NestedSway.h"
+#include "capture/wayland/SwayIpc.h"
+#include "image/ImageEncoders.h"
+#include "support/TestProcesses.h"
+#include "ui/hotkeys/SwayBindingHotkeyBackend.h"
+#include "ui/hotkeys/SwayKeyBinding.h"
+
+namespace pictova::testing {
+namespace {
+
+KeyboardShortcut ctrlAltSuper(char digit) {
+  return *KeyboardShortcut::fromKeysym(std::uint32_t(digit), KeyboardShortcut::kControl | KeyboardShortcut::kAlt |
+                                                                 KeyboardShortcut::kSuper);
+}
+
+class SwayBindingHotkeyBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/pictova-keys.XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    folder_ = folder;
+    // sway's user reaches the script and writes its record.
+    chmod(folder, 0755);
+    const auto bin = folder_ / "bin with 'odd' \"name\"; $HOME, `id`";
+    std::filesystem::create_directory(bin);
+    chmod(bin.c_str(), 0755);
+    script_ = bin / "record press";
+    record_ = folder_ / "out" / "presses";
+    std::filesystem::create_directory(record_.parent_path());
+    chmod(record_.parent_path().c_str(), 0777);
+    std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record_.string() << "'\n";
+    chmod(script_.c_str(), 0755);
+
+    auto pixels = PixelBuffer::create(32, 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        std::uint8_t* p = pixels->pixel(x, y);
+        p[0] = std::uint8_t(x * 8);
+        p[1] = std::uint8_t(y * 8);
+        p[2] = 90;
+        p[3] = 255;
+      }
+    const auto png = encodeInterlacedPNG(*pixels);
+    background_ = folder_ / "background.png";
+    std::ofstream(background_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  DesktopCommand command() const { return *DesktopCommand::fromWords({script_.string(), "from-test"}); }
+
+  // sway with its own bindings besides the test's: one of another program on Ctrl+Alt+Super+7,
+  // and the line the preferences show for ours on Ctrl+Alt+Super+8.
+  std::unique_ptr<NestedSway> startSway() {
+    const SwayBindingHotkeyBackend lineMaker("", command());
+    const std::string config = "bindsym Ctrl+Alt+Mod4+7 exec true\n" + lineMaker.configurationLine(ctrlAltSuper('8'), "copy");
+    return std::make_unique<NestedSway>(640, 480, background_, 1, config);
+  }
+
+  void press(const NestedSway& sway, const std::string& keys) {
+    ASSERT_EQ(std::system(("DISPLAY=" + sway.xDisplay() + " xdotool key " + keys).c_str()), 0) << keys;
+  }
+
+  std::vector<std::string> presses() const {
+    std::ifstream in(record_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Waits until the record holds this many lines; the lines then.
+  std::vector<std::string> waitForPresses(std::size_t count) {
+    pollUntil([&] { return presses().size() >= count; }, 10.0);
+    return presses();
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path script_;
+  std::filesystem::path record_;
+  std::filesystem::path background_;
+};
+
+TEST_F(SwayBindingHotkeyBackendTest, ABoundShortcutRunsTheCommandUntilItsRegistrationIsDropped) {
+  auto sway = startSway();
+  ASSERT_TRUE(sway->ready()) << sway->error();
+  SwayBindingHotkeyBackend backend(sway->ipcSocket(), command());
+
+  EXPECT_EQ(backend.registrationProblem(ctrlAltSuper('4')), std::nullopt);
+  auto edit = backend.registerShortcut(ctrlAltSuper('4'), "edit", {});
+  auto copy = backend.registerShortcut(ctrlAltSuper('5'), "copy", {});
+  ASSERT_TRUE(edit->registered());
+  ASSERT_TRUE(copy->registered());
+
+  press(*sway, "ctrl+alt+super+4");
+  EXPECT_EQ(waitForPresses(1), std::vector<std::string>({"from-test edit"}));
+  press(*sway, "ctrl+alt+super+5");
+  EXPECT_EQ(waitForPresses(2), std::vector<std::string>({"from-test edit", "from-test copy"}));
+
+  // Dropped, the edit keys do nothing: the copy keys pressed after them are the only ones heard.
+  edit.reset();
+  press(*sway, "ctrl+alt+super+4");
+  press(*sway, "ctrl+alt+super+5");
+  waitForPresses(3);
+  usleep(300 * 1000);  // a wrongly bound edit command would have written by now
+  EXPECT_EQ(presses(), std::vector<std::string>({"from-test edit", "from-test copy", "from-test copy"}));
+
+  // Bound again, as at the next start.
+  edit = backend.registerShortcut(ctrlAltSuper('4'), "edit", {});
+  ASSERT_TRUE(edit->registered());
+  press(*sway, "ctrl+alt+super+4");
+  EXPECT_EQ(waitForPresses(4).back(), "from-test edit");
+}
+
+TEST_F(SwayBindingHotkeyBackendTest, TheConfigurationLineBindsOurCommandAndIsLeftAlone) {
+  auto sway = startSway();
+  ASSERT_TRUE(sway->ready()) << sway->error();
+  SwayBindingHotkeyBackend backend(sway->ipcSocket(), command());
+
+  // The line from sway's configuration runs our command with its odd path as it is.
+  press(*sway, "ctrl+alt+super+8");
+  EXPECT_EQ(waitForPresses(1), std::vector<std::string>({"from-test copy"}));
+
+  // Registering the same keys for the same command finds them held already; dropping that
+  // registration leaves the user's line working.
+  EXPECT_EQ(backend.registrationProblem(ctrlAltSuper('8')), std::nullopt);
+  auto copy = backend.registerShortcut(ctrlAltSuper('8'), "copy", {});
+  ASSERT_TRUE(copy->registered());
+  EXPECT_EQ(dynamic_cast<SwayKeyBinding&>(*copy).state(), SwayKeyBinding::State::heldByConfiguration);
+  copy.reset();
+  press(*sway, "ctrl+alt+super+8");
+  EXPECT_EQ(waitForPresses(2), std::vector<std::string>({"from-test copy", "from-test copy"}));
+}
+
+TEST_F(SwayBindingHotkeyBackendTest, KeysSwayHoldsForAnotherCommandOrASwayThatIsGoneAreRefused) {
+  auto sway = startSway();
+  ASSERT_TRUE(sway->ready()) << sway->error();
+  SwayBindingHotkeyBackend backend(sway->ipcSocket(), command());
+
+  // Another program's keys in sway's configuration: not taken over.
+  const auto problem = backend.registrationProblem(ctrlAltSuper('7'));
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem, "Ctrl+Alt+Super+7 is already bound in sway's configuration (exec true).");
+  auto taken = backend.registerShortcut(ctrlAltSuper('7'), "edit", {});
+  EXPECT_FALSE(taken->registered());
+  press(*sway, "ctrl+alt+super+7");
+  press(*sway, "ctrl+alt+super+8");
+  EXPECT_EQ(waitForPresses(1), std::vector<std::string>({"from-test copy"}));
+
+  // sway gone: nothing registers, and the reason says so.
+  // (sway closes the socket before it answers "exit".)
+  std::string error;
+  auto ipc = SwayIpc::connect(sway->ipcSocket(), &error);
+  ASSERT_TRUE(ipc) << error;
+  ipc->request(SwayIpc::MessageType::RunCommand, "exit", &error);
+  ASSERT_TRUE(pollUntil([&] { return !SwayIpc::connect(sway->ipcSocket(), &error); }, 10.0));
+  auto lost = backend.registerShortcut(ctrlAltSuper('4'), "edit", {});
+  EXPECT_FALSE(lost->registered());
+  const auto unreachable = backend.registrationProblem(ctrlAltSuper('4'));
+  ASSERT_TRUE(unreachable);
+  EXPECT_NE(unreachable->find("sway cannot be reached"), std::string::npos) << *unreachable;
+  // Dropping registrations while sway is gone is quiet.
+  lost.reset();
+  taken.reset();
+}
+
+}  // namespace
+}  // namespace pictova::testing
