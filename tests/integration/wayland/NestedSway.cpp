@@ -110,6 +110,10 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   return true;
 }
 
+bool NestedSway::pressKeys(const std::string& keys) const {
+  return std::system(("DISPLAY='" + xDisplay_ + "' xdotool key '" + keys + "'").c_str()) == 0;
+}
+
 int NestedSway::run(const std::string& command) const {
   // Exported (with the IPC socket, for swaymsg), so that the command's own substitutions see it too.
   const std::string line = "export WAYLAND_DISPLAY='" + socket_ + "' SWAYSOCK='" + ipcSocket_ + "'; " + command;

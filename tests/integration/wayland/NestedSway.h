@@ -32,6 +32,9 @@ class NestedSway {
   // The user sway runs as: a test's command that sway runs must be able to write where it is
   // asked to. Empty when sway runs as the test's own user.
   static const char* user();
+  // Presses keys ("ctrl+alt+super+4") with xdotool on the X display, which reach sway's seat;
+  // true when xdotool did.
+  bool pressKeys(const std::string& keys) const;
   // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
   int run(const std::string& command) const;
 

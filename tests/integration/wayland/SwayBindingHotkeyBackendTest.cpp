@@ -1,16 +1,12 @@
 // Global shortcuts as key bindings of a real sway: keys pressed on the X display sway is nested
 // in reach its seat, and sway runs the bound command, here a recording script of the test's own
-// in a folder whose name holds spaces, quotes, ';', ',' and '$'.
+// (RecordingCommand) in a folder whose name holds spaces, quotes, ';', ',' and '$'.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "NestedSway.h"
+#include "RecordingCommand.h"
 #include "capture/wayland/SwayIpc.h"
-#include "image/ImageEncoders.h"
 #include "support/TestProcesses.h"
 #include "ui/hotkeys/SwayBindingHotkeyBackend.h"
 #include "ui/hotkeys/SwayKeyBinding.h"
@@ -25,72 +21,24 @@ KeyboardShortcut ctrlAltSuper(char digit) {
 
 class SwayBindingHotkeyBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/pictova-keys.XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    folder_ = folder;
-    // sway's user reaches the script and writes its record.
-    chmod(folder, 0755);
-    const auto bin = folder_ / "bin with 'odd' \"name\"; $HOME, `id`";
-    std::filesystem::create_directory(bin);
-    chmod(bin.c_str(), 0755);
-    script_ = bin / "record press";
-    record_ = folder_ / "out" / "presses";
-    std::filesystem::create_directory(record_.parent_path());
-    chmod(record_.parent_path().c_str(), 0777);
-    std::ofstream(script_) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record_.string() << "'\n";
-    chmod(script_.c_str(), 0755);
+  void SetUp() override { ASSERT_TRUE(recording_.ready()); }
 
-    auto pixels = PixelBuffer::create(32, 32);
-    for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x) {
-        std::uint8_t* p = pixels->pixel(x, y);
-        p[0] = std::uint8_t(x * 8);
-        p[1] = std::uint8_t(y * 8);
-        p[2] = 90;
-        p[3] = 255;
-      }
-    const auto png = encodeInterlacedPNG(*pixels);
-    background_ = folder_ / "background.png";
-    std::ofstream(background_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  DesktopCommand command() const { return *DesktopCommand::fromWords({script_.string(), "from-test"}); }
+  DesktopCommand command() const { return recording_.command(); }
 
   // sway with its own bindings besides the test's: one of another program on Ctrl+Alt+Super+7,
   // and the line the preferences show for ours on Ctrl+Alt+Super+8.
   std::unique_ptr<NestedSway> startSway() {
     const SwayBindingHotkeyBackend lineMaker("", command());
     const std::string config = "bindsym Ctrl+Alt+Mod4+7 exec true\n" + lineMaker.configurationLine(ctrlAltSuper('8'), "copy");
-    return std::make_unique<NestedSway>(640, 480, background_, 1, config);
+    return std::make_unique<NestedSway>(640, 480, recording_.background(), 1, config);
   }
 
-  void press(const NestedSway& sway, const std::string& keys) {
-    ASSERT_EQ(std::system(("DISPLAY=" + sway.xDisplay() + " xdotool key " + keys).c_str()), 0) << keys;
-  }
+  void press(const NestedSway& sway, const std::string& keys) { ASSERT_TRUE(sway.pressKeys(keys)) << keys; }
 
-  std::vector<std::string> presses() const {
-    std::ifstream in(record_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> presses() const { return recording_.lines(); }
+  std::vector<std::string> waitForPresses(std::size_t count) const { return recording_.waitForLines(count); }
 
-  // Waits until the record holds this many lines; the lines then.
-  std::vector<std::string> waitForPresses(std::size_t count) {
-    pollUntil([&] { return presses().size() >= count; }, 10.0);
-    return presses();
-  }
-
-  std::filesystem::path folder_;
-  std::filesystem::path script_;
-  std::filesystem::path record_;
-  std::filesystem::path background_;
+  RecordingCommand recording_;
 };
 
 TEST_F(SwayBindingHotkeyBackendTest, ABoundShortcutRunsTheCommandUntilItsRegistrationIsDropped) {
