@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <tuple>
+
 #include "NestedSway.h"
 #include "RecordingCommand.h"
 #include "capture/wayland/SwayIpc.h"
 #include "support/TestProcesses.h"
+#include "ui/hotkeys/HotkeySession.h"
 #include "ui/hotkeys/SwayBindingHotkeyBackend.h"
 #include "ui/hotkeys/SwayKeyBinding.h"
 
@@ -122,6 +127,63 @@ TEST_F(SwayBindingHotkeyBackendTest, KeysSwayHoldsForAnotherCommandOrASwayThatIs
   // Dropping registrations while sway is gone is quiet.
   lost.reset();
   taken.reset();
+}
+
+// Sets environment variables for the test's span (unset with nullptr), and puts them back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SwayBindingHotkeyBackendTest, AWaylandSessionWithAnsweringSwayGetsSwayBindingsOfThisProgram) {
+  auto sway = startSway();
+  ASSERT_TRUE(sway->ready()) << sway->error();
+  {
+    ScopedEnvironment environment{{"WAYLAND_DISPLAY", sway->socket().c_str()},
+                                  {"SWAYSOCK", sway->ipcSocket().c_str()},
+                                  {"XDG_CURRENT_DESKTOP", "sway"}};
+    const HotkeySession session = HotkeySession::fromEnvironment();
+    EXPECT_EQ(session.choice(), HotkeySession::Backend::swayBindings);
+    EXPECT_EQ(session.swaySocket, sway->ipcSocket());
+    auto backend = makeHotkeyBackendForSession(session);
+    ASSERT_TRUE(dynamic_cast<SwayBindingHotkeyBackend*>(backend.get()));
+    // The binding runs this very program.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(DesktopCommand::wordsOfSwayText(backend->configurationLine(ctrlAltSuper('4'), "edit").substr(
+                  std::string("bindsym --no-repeat Ctrl+Alt+Mod4+4 exec ").size())),
+              std::vector<std::string>({self, "edit"}));
+  }
+  // Where nothing answers on SWAYSOCK there is no sway, and an X11 session keeps its own grabs.
+  const auto silent = (std::filesystem::temp_directory_path() / "pictova-no-sway.sock").string();
+  for (const auto& [wayland, socket, choice] :
+       {std::tuple{sway->socket().c_str(), silent.c_str(), HotkeySession::Backend::manual},
+        std::tuple{static_cast<const char*>(nullptr), sway->ipcSocket().c_str(), HotkeySession::Backend::x11KeyGrabs}}) {
+    ScopedEnvironment environment{
+        {"WAYLAND_DISPLAY", wayland}, {"XDG_SESSION_TYPE", nullptr}, {"SWAYSOCK", socket}, {"XDG_CURRENT_DESKTOP", "sway"}};
+    EXPECT_EQ(HotkeySession::fromEnvironment().choice(), choice) << socket;
+  }
 }
 
 }  // namespace
