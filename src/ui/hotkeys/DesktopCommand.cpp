@@ -21,11 +21,16 @@ std::optional<DesktopCommand> DesktopCommand::fromWords(std::vector<std::string>
 
 std::optional<DesktopCommand> DesktopCommand::ownProgram(std::string* error) {
   std::error_code failed;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  auto program = std::filesystem::read_symlink("/proc/self/exe", failed);
   if (failed || program.empty()) {
     if (error) *error = "cannot find this program's own file: " + failed.message();
     return std::nullopt;
   }
+  // Replaced while running (an upgrade): the new file at the same path is the one to run.
+  constexpr std::string_view kDeleted = " (deleted)";
+  const std::string name = program.string();
+  if (name.size() > kDeleted.size() && name.compare(name.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    program = name.substr(0, name.size() - kDeleted.size());
   auto command = fromWords({program.string()});
   if (!command && error) *error = "this program's path holds a control character: " + program.string();
   return command;

@@ -20,8 +20,9 @@ std::optional<std::string> ManualHotkeyBackend::registrationProblem(const Keyboa
 }
 
 std::string ManualHotkeyBackend::bindingNote() const {
-  return "To take screenshots with a shortcut, bind the commands \u201cpictova edit\u201d (take a screenshot and "
-         "open the editor) and \u201cpictova copy\u201d (take a screenshot and copy it) in your desktop's keyboard "
+  // No-break spaces keep each command on one line.
+  return "To take screenshots with a shortcut, bind the commands \u201cpictova\u00a0edit\u201d (take a screenshot and "
+         "open the editor) and \u201cpictova\u00a0copy\u201d (take a screenshot and copy it) in your desktop's keyboard "
          "settings.";
 }
 

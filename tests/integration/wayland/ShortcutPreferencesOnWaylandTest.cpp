@@ -102,8 +102,8 @@ TEST_F(ShortcutPreferencesOnWaylandTest, OnGnomeOrWithoutAWayTheRowsSaySo) {
   } cases[] = {
       {"GNOME", gnome, true, "Added to GNOME's keyboard shortcuts."},
       {"none", manual, false,
-       "To take screenshots with a shortcut, bind the commands \u201cpictova edit\u201d (take a screenshot and open "
-       "the editor) and \u201cpictova copy\u201d (take a screenshot and copy it) in your desktop's keyboard "
+       "To take screenshots with a shortcut, bind the commands \u201cpictova\u00a0edit\u201d (take a screenshot and open "
+       "the editor) and \u201cpictova\u00a0copy\u201d (take a screenshot and copy it) in your desktop's keyboard "
        "settings."},
   };
   for (const auto& c : cases) {
