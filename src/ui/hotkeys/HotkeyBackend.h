@@ -33,8 +33,10 @@ class HotkeyBackend {
   // One sentence on how the shortcuts are held, for the preferences; empty when there is nothing
   // to say (the program's own key grabs).
   virtual std::string bindingNote() const { return {}; }
-  // The line of the desktop's configuration that binds the shortcut to the subcommand before
-  // this program starts; empty where the desktop has no such file.
+  // The desktop's configuration file that can bind the shortcuts before this program starts, as
+  // the user reads its name ("sway's configuration"); empty where there is none.
+  virtual std::string configurationFile() const { return {}; }
+  // The line of that file that binds the shortcut to the subcommand; empty where there is none.
   virtual std::string configurationLine(const KeyboardShortcut&, const std::string& /*command*/) const {
     return {};
   }

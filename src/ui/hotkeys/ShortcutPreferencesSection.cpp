@@ -73,8 +73,9 @@ ShortcutPreferencesSection::ShortcutPreferencesSection(SettingsStore& settings, 
     gtk_label_set_xalign(GTK_LABEL(note_.get()), 0);
     gtk_grid_attach(GTK_GRID(grid_.get()), note_.get(), 0, top++, 3, 1);
   }
-  if (offersRecorders_ && !backend.configurationLine(shortcuts_.currentShortcut(kRows[0].shortcutID), "edit").empty()) {
-    GtkWidget* intro = gtk_label_new("To have them before Pictova starts, add to sway's configuration:");
+  if (const std::string file = backend.configurationFile(); offersRecorders_ && !file.empty()) {
+    const std::string introText = "To have them before Pictova starts, add to " + file + ":";
+    GtkWidget* intro = gtk_label_new(introText.c_str());
     gtk_label_set_xalign(GTK_LABEL(intro), 0);
     gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
     gtk_grid_attach(GTK_GRID(grid_.get()), intro, 0, top++, 3, 1);

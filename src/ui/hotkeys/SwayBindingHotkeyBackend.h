@@ -26,6 +26,7 @@ class SwayBindingHotkeyBackend final : public HotkeyBackend {
   std::optional<std::string> registrationProblem(const KeyboardShortcut& shortcut) override;
 
   std::string bindingNote() const override { return "Added to sway's key bindings while Pictova runs."; }
+  std::string configurationFile() const override { return "sway's configuration"; }
   std::string configurationLine(const KeyboardShortcut& shortcut, const std::string& command) const override;
 
  private:
