@@ -67,12 +67,17 @@ std::string substitute(std::string text, const std::map<std::string, std::string
   std::vector<const std::pair<const std::string, std::string>*> byLength;
   for (const auto& entry : variables) byLength.push_back(&entry);
   std::sort(byLength.begin(), byLength.end(), [](auto* a, auto* b) { return a->first.size() > b->first.size(); });
-  for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1)) {
+  for (std::size_t at = text.find('$'); at != std::string::npos;) {
+    std::size_t next = at + 1;
     for (const auto* entry : byLength)
       if (text.compare(at, entry->first.size(), entry->first) == 0) {
         text.replace(at, entry->first.size(), entry->second);
+        // A value is put in as it is, not looked through again: "set $a $a$a" cannot grow
+        // without end.
+        next = at + entry->second.size();
         break;
       }
+    at = text.find('$', next);
   }
   return text;
 }

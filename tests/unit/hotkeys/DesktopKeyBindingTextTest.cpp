@@ -180,6 +180,10 @@ input * {
 }
 bindsym Ctrl+t exec first
 bindsym ctrl+T exec second
+set $none
+bindsym $none$mod+3 exec three
+set $grow $grow$grow
+bindsym $grow+x exec grown
 bindsym Mod4+9 exec /opt/o\\\'${-+}b\\\\/p edit
 )";
   const auto bindings = SwayConfigBindings::parse(config);
@@ -198,7 +202,8 @@ bindsym Mod4+9 exec /opt/o\\\'${-+}b\\\\/p edit
       {"Left", nullptr},     // only in the resize mode
       {"Escape", nullptr},   // only in the resize mode
       {"button4", nullptr},  // the bar's
-      {"Mod4+3", nullptr},
+      {"Mod4+3", "exec three"},  // an empty variable put in
+      {"$grow$grow+x", "exec grown"},  // a value is not looked through again
       {"Ctrl+t", "exec second"},  // the later one replaces the first
       {"Mod4", nullptr},
       // The reader's own escapes are taken off: a doubled backslash is one, an escaped quote a quote.
