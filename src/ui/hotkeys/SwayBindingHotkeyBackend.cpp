@@ -1,7 +1,7 @@
 #include "ui/hotkeys/SwayBindingHotkeyBackend.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +21,8 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 SwayBindingHotkeyBackend::SwayBindingHotkeyBackend(std::string socketPath, DesktopCommand program)
     : socketPath_(std::move(socketPath)), program_(std::move(program)) {}
 
-std::optional<SwayConfigBindings> SwayBindingHotkeyBackend::configuredBindings(std::string* error) const {
-  auto ipc = SwayIpc::connect(socketPath_, error);
-  if (!ipc) return std::nullopt;
-  const auto reply = ipc->request(SwayIpc::MessageType::GetConfig, "", error, SwayKeyBinding::kIpcSeconds);
+std::optional<SwayConfigBindings> SwayBindingHotkeyBackend::configuredBindings(SwayIpc& ipc, std::string* error) {
+  const auto reply = ipc.request(SwayIpc::MessageType::GetConfig, "", error, SwayKeyBinding::kIpcSeconds);
   if (!reply) return std::nullopt;
   const auto json = nlohmann::json::parse(*reply, nullptr, false);
   const auto config = json.is_object() ? json.find("config") : json.end();
@@ -58,7 +56,8 @@ std::unique_ptr<HotkeyRegistration> SwayBindingHotkeyBackend::registerShortcut(c
     return refused();
   }
   std::string error;
-  const auto configured = configuredBindings(&error);
+  auto ipc = SwayIpc::connect(socketPath_, &error);
+  const auto configured = ipc ? configuredBindings(*ipc, &error) : std::nullopt;
   if (!configured) {
     PLOG_WARNING("cannot bind {} in sway: {}", keys, error);
     return refused();
@@ -71,10 +70,9 @@ std::unique_ptr<HotkeyRegistration> SwayBindingHotkeyBackend::registerShortcut(c
     PLOG_INFO("sway's configuration binds {} to {}; not bound", keys, existing->command);
     return refused();
   }
-  auto ipc = SwayIpc::connect(socketPath_, &error);
   const std::string binding =
       std::string("bindsym ") + SwayKeyBinding::kFlags + " " + keys + " exec " + program_.with(command).swayText();
-  if (!ipc || !ipc->runCommand(binding, &error, SwayKeyBinding::kIpcSeconds)) {
+  if (!ipc->runCommand(binding, &error, SwayKeyBinding::kIpcSeconds)) {
     PLOG_WARNING("sway refused the key binding {}: {}", keys, error);
     return refused();
   }
@@ -86,7 +84,8 @@ std::optional<std::string> SwayBindingHotkeyBackend::registrationProblem(const K
   const std::string keys = DesktopKeySyntax::sway(shortcut);
   if (keys.empty()) return shortcut.displayText() + " uses a key sway does not know.";
   std::string error;
-  const auto configured = configuredBindings(&error);
+  auto ipc = SwayIpc::connect(socketPath_, &error);
+  const auto configured = ipc ? configuredBindings(*ipc, &error) : std::nullopt;
   if (!configured) return "sway cannot be reached to bind " + shortcut.displayText() + " (" + error + ").";
   if (const auto existing = configured->find(keys)) {
     // Our own line in sway's configuration is no conflict.

@@ -9,6 +9,7 @@
 namespace pictova {
 
 class SwayConfigBindings;
+class SwayIpc;
 
 // Global shortcuts as key bindings of the running sway (or another compositor speaking its IPC),
 // made over its IPC socket: "bindsym --no-repeat KEYS exec PROGRAM SUBCOMMAND". They last while
@@ -30,8 +31,8 @@ class SwayBindingHotkeyBackend final : public HotkeyBackend {
   std::string configurationLine(const KeyboardShortcut& shortcut, const std::string& command) const override;
 
  private:
-  // The bindings of sway's configuration; none, with the reason, when sway cannot be asked.
-  std::optional<SwayConfigBindings> configuredBindings(std::string* error) const;
+  // The bindings of sway's configuration; none, with the reason, when sway does not tell.
+  static std::optional<SwayConfigBindings> configuredBindings(SwayIpc& ipc, std::string* error);
   // Whether a configured binding's command runs our program with the subcommand.
   bool runsOurCommand(const std::string& bindingCommand, const std::string& command) const;
 
