@@ -68,7 +68,10 @@ if ! $wm_up; then
   exit 1
 fi
 
-unset WAYLAND_DISPLAY
+# An X11 session of its own, also when started from a Wayland desktop (the program chooses how
+# to hold its global shortcuts by these).
+unset WAYLAND_DISPLAY SWAYSOCK
+export XDG_SESSION_TYPE=x11
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
 set +e

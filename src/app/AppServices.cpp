@@ -14,7 +14,7 @@
 #include "ui/GtkAlertPresenter.h"
 #include "ui/GtkBezelNotifier.h"
 #include "ui/hotkeys/GlobalShortcuts.h"
-#include "ui/hotkeys/KeybinderHotkeyBackend.h"
+#include "ui/hotkeys/HotkeySession.h"
 
 namespace pictova {
 
@@ -73,7 +73,7 @@ Clipboard& AppServices::clipboard() { return *clipboard_; }
 
 GlobalShortcuts& AppServices::startGlobalShortcuts(std::function<void()> captureAndEdit,
                                                    std::function<void()> captureAndCopy) {
-  hotkeyBackend_ = std::make_unique<KeybinderHotkeyBackend>();
+  hotkeyBackend_ = makeHotkeyBackendForSession(HotkeySession::fromEnvironment());
   shortcuts_ = std::make_unique<GlobalShortcuts>(settings_, *hotkeyBackend_, *alerts_,
                                                  GlobalShortcuts::Actions{std::move(captureAndEdit), std::move(captureAndCopy)});
   shortcuts_->setupHotkey();

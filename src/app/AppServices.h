@@ -22,7 +22,7 @@ class GtkAlertPresenter;
 class GtkApplicationWindows;
 class GtkBezelNotifier;
 class GlobalShortcuts;
-class KeybinderHotkeyBackend;
+class HotkeyBackend;
 class ReopenHistoryStore;
 class ImageFileOpener;
 class MainQueue;
@@ -78,7 +78,7 @@ class AppServices {
   std::unique_ptr<ImageFileOpener> fileOpener_;
   std::unique_ptr<ClipboardImageOpener> clipboardOpener_;
   std::unique_ptr<SystemHandOff> handOff_;
-  std::unique_ptr<KeybinderHotkeyBackend> hotkeyBackend_;
+  std::unique_ptr<HotkeyBackend> hotkeyBackend_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
 };
 

@@ -196,6 +196,11 @@ std::uint32_t KeyboardShortcut::keysym() const {
   return key ? key->keysym : 0;
 }
 
+std::string KeyboardShortcut::keyName() const {
+  const Key* key = keyWithCode(keyCode);
+  return key ? key->name : "";
+}
+
 std::string KeyboardShortcut::accelerator() const {
   const Key* key = keyWithCode(keyCode);
   if (!key) return {};

@@ -42,6 +42,9 @@ struct KeyboardShortcut {
   std::uint32_t keysym() const;
   // The modifier bits we know, others dropped.
   std::int64_t modifiers() const { return modifierFlags & kModifiers; }
+  // The key's X keysym name ("4", "equal", "Page_Up"), which xkb takes as well; empty for a key
+  // code we do not know.
+  std::string keyName() const;
   // The accelerator text GTK and keybinder take, e.g. "<Control><Alt><Super>4"; empty for a key
   // code we do not know.
   std::string accelerator() const;

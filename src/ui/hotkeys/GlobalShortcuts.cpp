@@ -53,11 +53,13 @@ void GlobalShortcuts::resume() {
 
 std::unique_ptr<HotkeyRegistration> GlobalShortcuts::registerFor(const std::string& id,
                                                                  const std::function<void()>& action) {
-  return backend_.registerShortcut(currentShortcut(id), guard_.wrap([action] {
+  return backend_.registerShortcut(currentShortcut(id), commandFor(id), guard_.wrap([action] {
     PLOG_INFO("Hotkey activated");
     if (action) action();
   }));
 }
+
+std::string GlobalShortcuts::commandFor(const std::string& id) { return id == kCopyID ? "copy" : "edit"; }
 
 KeyboardShortcut GlobalShortcuts::currentShortcut(const std::string& id) const {
   const AppState state(settings_);

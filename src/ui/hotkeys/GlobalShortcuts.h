@@ -56,6 +56,11 @@ class GlobalShortcuts {
   // Called with captureShortcutText() after each accepted change.
   void setCaptureShortcutListener(std::function<void(const std::string& text)> listener);
 
+  // The program's subcommand that does what the id's shortcut does ("edit", "copy").
+  static std::string commandFor(const std::string& id);
+  // The backend holding the shortcuts, for what the preferences say about it.
+  const HotkeyBackend& backend() const { return backend_; }
+
   // The live registrations (none while disabled).
   const HotkeyRegistration* hotKey() const { return hotKey_.get(); }
   const HotkeyRegistration* takeAndCopyToClipboardHotKey() const { return takeAndCopyToClipboardHotKey_.get(); }

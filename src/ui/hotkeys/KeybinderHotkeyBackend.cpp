@@ -56,6 +56,7 @@ KeybinderHotkeyBackend::KeybinderHotkeyBackend() {
 }
 
 std::unique_ptr<HotkeyRegistration> KeybinderHotkeyBackend::registerShortcut(const KeyboardShortcut& shortcut,
+                                                                             const std::string& /*command*/,
                                                                              std::function<void()> handler) {
   if (!supported_) return std::make_unique<GlobalHotkey>(std::string(), std::move(handler));
   return std::make_unique<GlobalHotkey>(shortcut.accelerator(), std::move(handler));

@@ -10,7 +10,7 @@ class KeybinderHotkeyBackend final : public HotkeyBackend {
  public:
   KeybinderHotkeyBackend();
 
-  std::unique_ptr<HotkeyRegistration> registerShortcut(const KeyboardShortcut& shortcut,
+  std::unique_ptr<HotkeyRegistration> registerShortcut(const KeyboardShortcut& shortcut, const std::string& command,
                                                        std::function<void()> handler) override;
   std::optional<std::string> registrationProblem(const KeyboardShortcut& shortcut) override;
 

@@ -18,9 +18,12 @@ constexpr const char* kUser = "pictova-test";
 
 }  // namespace
 
-NestedSway::NestedSway(int width, int height, const std::filesystem::path& background, double scale) {
-  ready_ = start(width, height, background, scale);
+NestedSway::NestedSway(int width, int height, const std::filesystem::path& background, double scale,
+                       const std::string& extraConfig) {
+  ready_ = start(width, height, background, scale, extraConfig);
 }
+
+const char* NestedSway::user() { return geteuid() == 0 ? kUser : ""; }
 
 NestedSway::~NestedSway() {
   stopChild(sway_);
@@ -29,7 +32,8 @@ NestedSway::~NestedSway() {
   if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
 }
 
-bool NestedSway::start(int width, int height, const std::filesystem::path& background, double scale) {
+bool NestedSway::start(int width, int height, const std::filesystem::path& background, double scale,
+                       const std::string& extraConfig) {
   // The X server; any client may use it (-ac): the compositor runs as another user.
   const TestXServer server = startTestXServer(std::to_string(width) + "x" + std::to_string(height) + "x24",
                                               {"-ac", "-noreset", "-nolisten", "tcp"});
@@ -60,7 +64,8 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   std::ofstream(config) << "xwayland disable\n"
                         << "output X11-1 bg " << picture.string() << " stretch\n"
                         << "output X11-1 mode " << width << "x" << height << " scale " << scale << "\n"
-                        << "seat * hide_cursor 1\n";
+                        << "seat * hide_cursor 1\n"
+                        << extraConfig << "\n";
   chmod(config.c_str(), 0644);
   if (root) {
     if (const passwd* user = getpwnam(kUser)) {
@@ -103,6 +108,10 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   const bool painted = pollUntil([&] { return run(cornersDiffer) == 0; }, 15.0);
   if (!painted) return (error_ = "sway showed no background").empty();
   return true;
+}
+
+bool NestedSway::pressKeys(const std::string& keys) const {
+  return std::system(("DISPLAY='" + xDisplay_ + "' xdotool key '" + keys + "'").c_str()) == 0;
 }
 
 int NestedSway::run(const std::string& command) const {

@@ -14,7 +14,9 @@ namespace pictova::testing {
 // (made when missing); the test itself talks to it as it is, by the socket's path. Stops everything it started when destroyed.
 class NestedSway {
  public:
-  NestedSway(int width, int height, const std::filesystem::path& background, double scale = 1);
+  // `extraConfig`: more lines for sway's configuration (key bindings of the test's own).
+  NestedSway(int width, int height, const std::filesystem::path& background, double scale = 1,
+             const std::string& extraConfig = {});
   ~NestedSway();
   NestedSway(const NestedSway&) = delete;
   NestedSway& operator=(const NestedSway&) = delete;
@@ -27,11 +29,18 @@ class NestedSway {
   const std::string& ipcSocket() const { return ipcSocket_; }
   // The X display sway is nested in (":N"); xdotool there reaches sway's seat.
   const std::string& xDisplay() const { return xDisplay_; }
+  // The user sway runs as: a test's command that sway runs must be able to write where it is
+  // asked to. Empty when sway runs as the test's own user.
+  static const char* user();
+  // Presses keys ("ctrl+alt+super+4") with xdotool on the X display, which reach sway's seat;
+  // true when xdotool did.
+  bool pressKeys(const std::string& keys) const;
   // Runs a shell command with WAYLAND_DISPLAY set to the compositor; returns its exit status.
   int run(const std::string& command) const;
 
  private:
-  bool start(int width, int height, const std::filesystem::path& background, double scale);
+  bool start(int width, int height, const std::filesystem::path& background, double scale,
+             const std::string& extraConfig);
 
   std::string error_;
   bool ready_ = false;
