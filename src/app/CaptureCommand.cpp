@@ -189,6 +189,7 @@ int runCaptureCommand(const std::vector<std::string>& arguments) {
   bool done = false;
   {
     WorkerPool workers(queue, 2);
+    PLOG_INFO("screen capture through {}", choice.session->name());
     auto platform = makeCapturePlatform(*choice.session, workers);
     if (!platform) {
       std::fprintf(stderr, "pictova capture: %s has no capture backend in this build\n", choice.session->name());

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "capture/portal/PortalScreenshot.h"
+#include "capture/wayland/PortalScreenSource.h"
 #include "capture/wayland/ScreencopyScreenSource.h"
 #include "capture/wayland/SwayIpc.h"
 #include "capture/wayland/SwayWindowLister.h"
@@ -33,7 +35,9 @@ std::unique_ptr<WaylandWindowLister> windowLister() {
 }
 
 std::optional<std::string> portalProblem() {
-  return std::string("capturing through the desktop portal is not available in this build");
+  std::string error;
+  if (PortalScreenshot::available(nullptr, &error)) return std::nullopt;
+  return error;
 }
 
 }  // namespace
@@ -84,7 +88,8 @@ std::unique_ptr<CapturePlatform> makeCapturePlatform(const DisplaySession& sessi
       return std::make_unique<WaylandCapturePlatform>(workers, std::make_unique<ScreencopyScreenSource>(),
                                                       screencopyProblem, windowLister(), permissions);
     case CaptureRoute::Portal:
-      break;
+      return std::make_unique<WaylandCapturePlatform>(workers, std::make_unique<PortalScreenSource>(), portalProblem,
+                                                      windowLister(), permissions);
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "NestedSway.h"
+#include "PortalStack.h"
 #include "ProgramProcess.h"
 #include "TestPattern.h"
 #include "capture/CaptureGeometry.h"
@@ -156,6 +157,35 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
   EXPECT_EQ(differingPixels(pixels, *seen), 0);
   // The picture's density follows the output's scale (144 dpi on a 2x output, 108 at 150%).
   EXPECT_DOUBLE_EQ(written.image->scale, scale);
+}
+
+TEST(WaylandPortalCaptureTest, WithThePortalForcedTheDragGivesTheSamePixels) {
+  ScopedHome home;
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  PortalStack portal(sway);
+  ASSERT_TRUE(portal.ready()) << portal.error();
+  WaylandProgram session(sway, home.home());
+  auto env = session.environment();
+  env.emplace_back("PICTOVA_BACKEND", "portal");
+  env.emplace_back("DBUS_SESSION_BUS_ADDRESS", portal.address());
+  const std::string untouched = session.screenPixel(600, 400);
+
+  const auto output = home.home() / "capture.png";
+  const auto errors = home.home() / "stderr.txt";
+  Program capture({"capture", "-o", output.string(), "--verbose"}, env, errors);
+  ASSERT_TRUE(waitFor([&] { return session.screenPixel(600, 400) != untouched; }, 20)) << readFile(errors);
+  session.drag(101, 103, 401, 303);
+  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+  EXPECT_NE(readFile(errors).find("Wayland (desktop portal)"), std::string::npos) << readFile(errors);
+
+  auto written = decodeImageFile(output);
+  ASSERT_TRUE(written) << written.message;
+  ASSERT_EQ(written.image->pixels.width(), 300);
+  ASSERT_EQ(written.image->pixels.height(), 200);
+  const auto seen = grimPart(sway, home.home(), {101, 103, 300, 200});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(differingPixels(written.image->pixels, *seen), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1.0, 2.0, 1.5));
