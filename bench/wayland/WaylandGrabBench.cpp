@@ -1,6 +1,7 @@
-// One full-screen grab of a nested sway at 1920x1080, three ways: the desktop portal's
+// One full-screen grab of a nested sway at 1920x1080, four ways: the desktop portal's
 // non-interactive Screenshot (the portal writes a PNG, we read, decode and remove it), the screen
-// copy protocol (pixels straight from the compositor), and grim writing its PNG for comparison.
+// copy protocol (pixels straight from the compositor), grim writing its PNG, and our own capture
+// of the whole screen to a PNG file (screen copies, then the capture encoder) beside it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include "PortalStack.h"
 #include "TestPattern.h"
 #include "capture/portal/PortalScreenshot.h"
+#include "capture/wayland/ScreencopyScreenSource.h"
 #include "capture/wayland/WaylandScreenGrabber.h"
+#include "image/CapturePngEncoder.h"
 
 namespace {
 
@@ -65,7 +68,19 @@ int main(int argc, char** argv) {
           measure("portal, non-interactive (to pixels)", runs,
                   [&] { return screenshot.grab(false, &error).has_value(); }) &&
           measure("screen copy protocol (to pixels)", runs, [&] { return grabber->grab(0, &error).has_value(); }) &&
-          measure("grim (to a PNG file)", runs, [&] { return sway.run("grim '" + grimFile + "'") == 0; });
+          measure("grim (to a PNG file)", runs, [&] { return sway.run("grim '" + grimFile + "'") == 0; }) &&
+          measure("screen copies to a PNG file, as `pictova capture` writes it", runs, [&] {
+            // What a full-screen capture does once the selection ends: the outputs' still copies
+            // (made when the overlay comes up), then the capture encoder from the copy to the file.
+            ScreencopyScreenSource source(sway.socket());
+            const auto copies = source.copyScreens(&error);
+            if (copies.empty()) return false;
+            const auto& pixels = *copies.front().pixels;
+            const auto view = pixels.view(pixels.area());
+            CapturePngEncoder encoder;
+            const auto bytes = encoder.encode(*view, copies.front().scale);
+            return !bytes.empty() && writeCapturePngFile(folder / "capture.png", bytes, &error);
+          });
       if (!measured) std::fprintf(stderr, "failed: %s\n", error.c_str());
       status = measured ? 0 : 1;
     }

@@ -23,14 +23,15 @@ void WaylandCaptureBackend::captureRegion(const CaptureSelection& selection, con
              local.x, local.y, selection.scale, area.width, area.height, area.x, area.y);
   workers_.run([selection, area, context, completion = answer] {
     const auto& frozen = selection.screen.frozenPixels;
-    std::optional<PixelBuffer> image;
-    if (frozen) image = frozen->copyRGBA(area);
-    if (!image) {
+    const auto pixels = frozen ? frozen->view(area) : std::nullopt;
+    if (!pixels) {
       PLOG_ERROR("Wayland region capture failed: the selection lies outside the screen copy");
       return completion(CaptureFailure{"Screenshot failed", "the selection lies outside the screen copy"});
     }
     context.trace->recordEvent("screenCaptureCompleted");
-    if (auto written = writeCapturePNG(*image, selection.scale, selection.rectInDisplaySpace, context))
+    // Encoded straight from the still copy, with the capture encoder.
+    CapturePngEncoder encoder;
+    if (auto written = writeCapturePNG(encoder, *pixels, selection.scale, selection.rectInDisplaySpace, context))
       return completion(std::move(*written));
     completion(CaptureFailure{"Screenshot failed", std::nullopt});
   }, [answer](const std::string& what) { answer(CaptureFailure{"Screenshot failed", what}); });
@@ -52,10 +53,11 @@ void WaylandCaptureBackend::captureWindow(const SelectableWindow& window, const 
                   visible.height / screen->scale};
   CaptureBackendCompletion answer = OnceCallback<std::optional<CaptureBackendResult>>(std::move(completion));
   workers_.run([frozen = screen->frozenPixels, visible, rect, scale = screen->scale, context, completion = answer] {
-    auto image = frozen->copyRGBA(visible);
-    if (!image) return completion(CaptureFailure{"Window capture failed", "the window is not on screen"});
+    const auto pixels = frozen->view(visible);
+    if (!pixels) return completion(CaptureFailure{"Window capture failed", "the window is not on screen"});
     context.trace->recordEvent("screenCaptureCompleted");
-    if (auto written = writeCapturePNG(*image, scale, rect, context)) return completion(std::move(*written));
+    CapturePngEncoder encoder;
+    if (auto written = writeCapturePNG(encoder, *pixels, scale, rect, context)) return completion(std::move(*written));
     completion(CaptureFailure{"Window capture failed", std::nullopt});
   }, [answer](const std::string& what) { answer(CaptureFailure{"Window capture failed", what}); });
 }
