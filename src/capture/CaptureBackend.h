@@ -31,6 +31,9 @@ struct WindowLookupResult {
   std::optional<std::string> error;
   bool hasContent = false;
   std::vector<SelectableWindow> windows;
+  // What the user is told when the lookup failed, where the plain "Window capture failed" would
+  // not say enough (a desktop that tells no window's place).
+  std::optional<std::string> message;
 };
 
 // Turns selections into PNG files. Completions may run on any thread.

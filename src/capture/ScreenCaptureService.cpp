@@ -169,7 +169,7 @@ void ScreenCaptureService::runWindowFlow(const StatePtr& state) {
   WindowLookupResult lookup = backend_.lookupWindows(state->screens);
   if (lookup.error) {
     PLOG_ERROR("window lookup failed: {}", *lookup.error);
-    fail(state, "Window capture failed", lookup.error);
+    fail(state, lookup.message.value_or("Window capture failed"), lookup.error);
     return;
   }
   if (!lookup.hasContent) {

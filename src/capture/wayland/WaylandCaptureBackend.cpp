@@ -65,7 +65,8 @@ void WaylandCaptureBackend::captureWindow(const SelectableWindow& window, const 
 WindowLookupResult WaylandCaptureBackend::lookupWindows(const std::vector<CaptureScreen>& screens) {
   WindowLookupResult result;
   if (!windows_) {
-    result.error = "window selection is not available on this desktop";
+    result.error = "the compositor tells no window's place";
+    result.message = "Window selection is not available on this desktop";
     return result;
   }
   std::string error;

@@ -159,6 +159,19 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
   EXPECT_DOUBLE_EQ(written.image->scale, scale);
 }
 
+TEST(WaylandWindowCaptureTest, WhereTheCompositorTellsNoWindowsPlaceTheCommandSaysSo) {
+  ScopedHome home;
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  WaylandProgram session(sway, home.home());
+  // No SWAYSOCK: the program does not know it runs on sway.
+  const auto errors = home.home() / "stderr.txt";
+  Program capture({"capture", "--window", "-o", (home.home() / "window.png").string()}, session.environment(), errors);
+  EXPECT_EQ(capture.wait(20), 2);
+  EXPECT_EQ(readFile(errors), "pictova capture: Window selection is not available on this desktop\n");
+  EXPECT_FALSE(std::filesystem::exists(home.home() / "window.png"));
+}
+
 TEST(WaylandPortalCaptureTest, WithThePortalForcedTheDragGivesTheSamePixels) {
   ScopedHome home;
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));

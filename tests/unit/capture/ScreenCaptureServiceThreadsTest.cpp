@@ -63,7 +63,7 @@ struct HeldBackend final : CaptureBackend {
     window.displayID = 1;
     window.localFrame = {100, 100, 200, 150};
     window.rootRect = {100, 100, 200, 150};
-    return {std::nullopt, true, {window}};
+    return {std::nullopt, true, {window}, std::nullopt};
   }
   std::optional<CaptureContext> context;
   CaptureBackendCompletion completion;
