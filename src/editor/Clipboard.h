@@ -19,6 +19,10 @@ struct ClipboardImage {
   EditorImage pixels;
 };
 
+// The PNG to offer for the image: its own, or one encoded from its pixels. None (logged) when it
+// has neither or the encoding fails.
+std::shared_ptr<const std::vector<std::uint8_t>> clipboardPNG(const ClipboardImage& image);
+
 // An image as found on the clipboard, still encoded in the type it was offered as.
 struct ClipboardImageData {
   std::string mimeType;

@@ -108,12 +108,17 @@ std::vector<std::string> ClipboardOpenRequest::copiedFileURIs(std::string_view t
   return uris;
 }
 
-void ClipboardOpenRequest::takeFiles(const std::vector<std::string>& uris) {
+std::vector<std::string> ClipboardOpenRequest::localFiles(const std::vector<std::string>& uris) {
+  std::vector<std::string> files;
   for (const std::string& uri : uris) {
-    // Only local files: a remote address is no file we can open.
     GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-    if (path) files_.emplace_back(path.get());
+    if (path) files.emplace_back(path.get());
   }
+  return files;
+}
+
+void ClipboardOpenRequest::takeFiles(const std::vector<std::string>& uris) {
+  for (auto& file : localFiles(uris)) files_.push_back(std::move(file));
   checkNextFile();
 }
 

@@ -26,6 +26,8 @@ class ClipboardOpenRequest {
   // The URIs of a file manager's copied files: an optional first line "copy" or "cut", then one
   // URI a line.
   static std::vector<std::string> copiedFileURIs(std::string_view text);
+  // The local files among copied URIs: a remote address is no file we can open.
+  static std::vector<std::string> localFiles(const std::vector<std::string>& uris);
 
   // The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
   static std::vector<std::string> readableImageTypes();

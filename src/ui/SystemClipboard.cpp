@@ -4,7 +4,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
-#include "image/ImageEncoders.h"
 #include "ui/ClipboardOffer.h"
 #include "ui/ClipboardOpenRequest.h"
 
@@ -31,19 +30,8 @@ bool SystemClipboard::writeImage(const ClipboardImage& image) {
     PLOG_ERROR("no display: the image cannot go to the clipboard");
     return false;
   }
-  auto png = image.png;
-  if (!png || png->empty()) {
-    if (!image.pixels || image.pixels->empty()) {
-      PLOG_ERROR("no image to put on the clipboard");
-      return false;
-    }
-    auto encoded = encodeInterlacedPNG(*image.pixels);
-    if (!encoded) {
-      PLOG_ERROR("unable to encode the image for the clipboard");
-      return false;
-    }
-    png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*encoded));
-  }
+  auto png = clipboardPNG(image);
+  if (!png) return false;
   if (!ClipboardOffer::install(clipboard, ClipboardOffer::forImage(std::move(png), image.pixels))) {
     PLOG_ERROR("unable to take the clipboard for an image");
     return false;

@@ -67,11 +67,7 @@ void DataControlOpenRequest::readFileList(const std::string& type) {
 }
 
 void DataControlOpenRequest::takeFiles(const std::vector<std::string>& uris) {
-  for (const std::string& uri : uris) {
-    // Only local files: a remote address is no file we can open.
-    GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-    if (path) files_.emplace_back(path.get());
-  }
+  for (auto& file : ClipboardOpenRequest::localFiles(uris)) files_.push_back(std::move(file));
   checkNextFile();
 }
 

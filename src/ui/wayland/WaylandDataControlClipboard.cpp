@@ -2,7 +2,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/MainQueue.h"
-#include "image/ImageEncoders.h"
 #include "ui/wayland/DataControlDevice.h"
 #include "ui/wayland/DataControlOpenRequest.h"
 
@@ -26,19 +25,8 @@ WaylandDataControlClipboard::~WaylandDataControlClipboard() {
 }
 
 bool WaylandDataControlClipboard::writeImage(const ClipboardImage& image) {
-  auto png = image.png;
-  if (!png || png->empty()) {
-    if (!image.pixels || image.pixels->empty()) {
-      PLOG_ERROR("no image to put on the clipboard");
-      return false;
-    }
-    auto encoded = encodeInterlacedPNG(*image.pixels);
-    if (!encoded) {
-      PLOG_ERROR("unable to encode the image for the clipboard");
-      return false;
-    }
-    png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*encoded));
-  }
+  auto png = clipboardPNG(image);
+  if (!png) return false;
   if (!device_->offer({{"image/png", std::move(png)}})) {
     PLOG_ERROR("unable to take the Wayland clipboard for an image: the compositor is gone");
     return false;

@@ -13,6 +13,7 @@
 
 #include "NestedSway.h"
 #include "PortalStack.h"
+#include "PrivateSessionBus.h"
 #include "ProgramProcess.h"
 #include "TestPattern.h"
 #include "capture/CaptureGeometry.h"
@@ -28,18 +29,21 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
+// A Wayland session for the program: the compositor, a runtime folder and a session bus of its
+// own, on which nothing is started behind the test's back (the portal GTK asks for on Wayland,
+// say) and the program's one instance meets nobody else's.
 class WaylandProgram {
  public:
-  WaylandProgram(const NestedSway& sway, const std::filesystem::path& home) : sway_(sway) {
-    runtime_ = home / "runtime";
-    std::filesystem::create_directories(runtime_);
-    chmod(runtime_.c_str(), 0700);
-  }
+  WaylandProgram(const NestedSway& sway, const std::filesystem::path& home)
+      : sway_(sway), runtime_(makeRuntime(home)), bus_(home / "bus") {}
+
+  bool ready() const { return bus_.ready(); }
+  const std::string& error() const { return bus_.error(); }
 
   // The environment of a program started in this Wayland session.
   std::vector<std::pair<std::string, std::string>> environment() const {
     return {{"WAYLAND_DISPLAY", sway_.socket()}, {"XDG_RUNTIME_DIR", runtime_.string()}, {"GDK_BACKEND", ""},
-            {"PICTOVA_BACKEND", ""}};
+            {"PICTOVA_BACKEND", ""}, {"DBUS_SESSION_BUS_ADDRESS", bus_.address()}};
   }
 
   // One pixel of the screen as grim sees it ("R G B").
@@ -57,8 +61,17 @@ class WaylandProgram {
   }
 
  private:
+  static std::filesystem::path makeRuntime(const std::filesystem::path& home) {
+    const auto folder = home / "runtime";
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    std::filesystem::create_directories(home / "bus");
+    return folder;
+  }
+
   const NestedSway& sway_;
   std::filesystem::path runtime_;
+  PrivateSessionBus bus_;
 };
 
 // The part of grim's full picture of the screen (in output pixels).
@@ -134,6 +147,7 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight), scale);
   ASSERT_TRUE(sway.ready()) << sway.error();
   WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
   const std::string untouched = session.screenPixel(int(600 / scale), int(400 / scale));
 
   const auto output = home.home() / "capture.png";
@@ -164,6 +178,7 @@ TEST(WaylandWindowCaptureTest, WhereTheCompositorTellsNoWindowsPlaceTheCommandSa
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
   ASSERT_TRUE(sway.ready()) << sway.error();
   WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
   // No SWAYSOCK: the program does not know it runs on sway.
   const auto errors = home.home() / "stderr.txt";
   Program capture({"capture", "--window", "-o", (home.home() / "window.png").string()}, session.environment(), errors);
@@ -179,6 +194,7 @@ TEST(WaylandPortalCaptureTest, WithThePortalForcedTheDragGivesTheSamePixels) {
   PortalStack portal(sway);
   ASSERT_TRUE(portal.ready()) << portal.error();
   WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
   auto env = session.environment();
   env.emplace_back("PICTOVA_BACKEND", "portal");
   env.emplace_back("DBUS_SESSION_BUS_ADDRESS", portal.address());
@@ -208,9 +224,11 @@ TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlaced
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
   ASSERT_TRUE(sway.ready()) << sway.error();
   WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
   auto env = session.environment();
-  const std::string windowEnv = "WAYLAND_DISPLAY='" + sway.socket() + "' XDG_RUNTIME_DIR='" + env[1].second +
-                                "' GDK_BACKEND=wayland ASAN_OPTIONS=detect_leaks=0 ";
+  std::string windowEnv = "GDK_BACKEND=wayland ASAN_OPTIONS=detect_leaks=0 ";
+  for (const auto& [name, value] : env)
+    if (!value.empty()) windowEnv += name + "='" + value + "' ";
   const pid_t window = spawnTiedToTest({"/bin/sh", "-c", windowEnv + PICTOVA_COLOUR_WINDOW " 20c040 'green window'"});
   const std::string swaymsg = "swaymsg -s '" + sway.ipcSocket() + "' ";
   ASSERT_TRUE(waitFor([&] { return run(swaymsg + "-t get_tree").find("green window") != std::string::npos; }, 20));
@@ -274,6 +292,7 @@ TEST(WaylandSessionTest, WithoutAWayToCopyTheScreenTheDesktopShowsThePermissions
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
   ASSERT_TRUE(sway.ready()) << sway.error();
   WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
   auto env = session.environment();
   // The portal asked for, and no portal on the bus.
   env.emplace_back("PICTOVA_BACKEND", "portal");
@@ -297,6 +316,7 @@ class WaylandJourneyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sway.ready()) << sway.error();
+    ASSERT_TRUE(session.ready()) << session.error();
     // The screen under the drag below, before anything of ours covers it.
     auto part = grimPart(sway, home.home(), {101, 103, 300, 200});
     ASSERT_TRUE(part);
