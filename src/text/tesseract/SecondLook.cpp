@@ -107,25 +107,78 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     std::size_t line;
     PixelBox box;
     std::string text;
+    bool hexPieces = false;  // pieces of hexadecimal groups, read as such whatever their text
+    SensitiveWordShape shape() const { return hexPieces ? SensitiveWordShape::hexGroups : sensitiveWordShape(text); }
   };
   std::vector<Region> regions;
   const auto spacings = lineSpacings(lines);
-  for (std::size_t l = 0; l < lines.size(); ++l) {
+  // Grown only over gaps clearly narrower than a space: everything in a region is read as one word.
+  auto grown = [&](std::size_t l, const PixelBox& box, SensitiveWordShape shape) {
     const LineSpacing& spacing = spacings[l];
+    int wordHeight = box.bottom - box.top;
+    double letterGap = spacing.widestGapInsideWord(wordHeight);
+    double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+    // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
+    // their cells ("j7"), wider than the proportional letter gaps around it.
+    if (spacing.pitch > 0 && !spacing.monospaced && shape == SensitiveWordShape::identifier) {
+      letterGap = std::max(letterGap, spacing.pitch * 0.6);
+    }
+    return grownOverInk(box, letterGap, colonGap, band, width, height);
+  };
+  for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
       if (word.symbols.empty() || !looksSensitive(word.text())) continue;
-      // Grown only over gaps clearly narrower than a space: everything in a region is read as
-      // one word.
-      int wordHeight = word.box.bottom - word.box.top;
-      double letterGap = spacing.widestGapInsideWord(wordHeight);
-      double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
-      // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
-      // their cells ("j7"), wider than the proportional letter gaps around it.
-      if (spacing.pitch > 0 && !spacing.monospaced && sensitiveWordShape(word.text()) == SensitiveWordShape::identifier) {
-        letterGap = std::max(letterGap, spacing.pitch * 0.6);
-      }
-      PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
-      regions.push_back({l, box, word.text()});
+      regions.push_back({l, grown(l, word.box, sensitiveWordShape(word.text())), word.text()});
+    }
+  }
+  // An IPv6 address whose colons the first pass dropped comes in pieces, none of which need look
+  // sensitive ("fe80", "jee:", "435e:78e" and "9b2" for "fe80::4ee:435e:78e7:a9b2"), sometimes
+  // on lines of their own, and the ink it dropped lies between them. Such pieces side by side are
+  // read again as one, as hexadecimal groups, when together they hold a colon and three digits.
+  // Words with a blank gap between them (a time before a word) are no pieces of one address.
+  struct Placed {
+    std::size_t line;
+    const ReadWord* word;
+    bool piece;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    for (const auto& word : lines[l].words) {
+      if (!word.symbols.empty()) placed.push_back({l, &word, looksLikeHexPiece(word.text())});
+    }
+  }
+  // The word just right of each piece on its row, when that is a piece with dropped ink between.
+  std::vector<std::ptrdiff_t> next(placed.size(), -1);
+  std::vector<bool> hasPrevious(placed.size(), false);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (!placed[i].piece) continue;
+    const PixelBox& a = placed[i].word->box;
+    std::ptrdiff_t nearest = -1;
+    for (std::size_t j = 0; j < placed.size(); ++j) {
+      const PixelBox& b = placed[j].word->box;
+      const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      if (j == i || b.left < a.right || shared * 2 < std::min(a.bottom - a.top, b.bottom - b.top)) continue;
+      if (nearest < 0 || b.left < placed[std::size_t(nearest)].word->box.left) nearest = std::ptrdiff_t(j);
+    }
+    if (nearest < 0 || !placed[std::size_t(nearest)].piece) continue;
+    const PixelBox& b = placed[std::size_t(nearest)].word->box;
+    const int higher = std::max(a.bottom - a.top, b.bottom - b.top);
+    if (b.left - a.right > 3 * higher || !inkBetween(a, b, band, width, height)) continue;
+    next[i] = nearest;
+    hasPrevious[std::size_t(nearest)] = true;
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (next[i] < 0 || hasPrevious[i]) continue;
+    PixelBox box = placed[i].word->box;
+    std::string text;
+    for (std::ptrdiff_t k = std::ptrdiff_t(i); k >= 0; k = next[std::size_t(k)]) {
+      box = box.unitedWith(placed[std::size_t(k)].word->box);
+      text += placed[std::size_t(k)].word->text();
+      if (text.size() > 64) break;  // no address is that long: a loop of links, or a row of pieces
+    }
+    const auto digits = std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (digits >= 3 && text.find(':') != std::string::npos) {
+      regions.push_back({placed[i].line, grown(placed[i].line, box, SensitiveWordShape::hexGroups), text, true});
     }
   }
   // Regions that overlap (grown over the same ink, or one word split over two lines by the first
@@ -143,6 +196,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         if (united * 2 > std::min(a.bottom - a.top, b.bottom - b.top) * 3) continue;
         a = a.unitedWith(b);
         regions[i].text += regions[j].text;
+        regions[i].hexPieces = regions[i].hexPieces || regions[j].hexPieces;
         regions.erase(regions.begin() + std::ptrdiff_t(j));
         merged = true;
       }
@@ -152,12 +206,13 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
 
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   for (const auto& region : regions) {
-    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(sensitiveWordShape(region.text)));
+    const SensitiveWordShape shape = region.shape();
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(shape));
     std::vector<ReadWord> words = readRegion(api, region.box, band, width, height, options.secondLookScale);
     // Dotted numbers whose full stops are faint dots of two pixels lose one now and then
     // ("164.113.39241"); another enlargement places the pixels differently. The reading with the
     // most groups wins.
-    if (sensitiveWordShape(region.text) == SensitiveWordShape::digitGroups && hasLostStop(words)) {
+    if (shape == SensitiveWordShape::digitGroups && hasLostStop(words)) {
       for (double scale : {3.0, 4.0, 1.5}) {
         if (scale == options.secondLookScale) continue;
         std::vector<ReadWord> again = readRegion(api, region.box, band, width, height, scale);
