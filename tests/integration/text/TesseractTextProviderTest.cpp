@@ -236,6 +236,12 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
         {DetectionRule::ipAddresses, 119, 287, 39}}},
       // A "0" read as "@" ("2001:db8:f78'@3e5:8637"): read again as an e-mail address, the colons
       // became "-".
+      // "FATIMA." with its full stop placed inside the "A" and its ink four pixels on: the gap
+      // to "BERG..." then looked like a space.
+      {"address-stops-in-capitals-11px.png",
+       "full stops past their words",
+       {{DetectionRule::apiKeys, 147, 427, 9}, {DetectionRule::emails, 182, 371, 24},
+        {DetectionRule::ipAddresses, 238, 322, 39}}},
       {"ipv6-zero-read-as-at-15px-dark.png", "hexadecimal groups around an \"@\"", {{DetectionRule::ipAddresses, 451, 667, 20}}},
   };
   ManualMainQueue queue;
