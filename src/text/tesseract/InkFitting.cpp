@@ -222,9 +222,9 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
 
 bool inkBetween(const PixelBox& left, const PixelBox& right, const std::uint8_t* image, int width, int height) {
   const int top = std::max({0, left.top, right.top}), bottom = std::min({height, left.bottom, right.bottom});
-  const int from = std::max(0, left.right + 1), to = std::min(width, right.left - 1);
-  if (bottom <= top || to <= from) return false;
-  // The contrast of the two boxes sets what counts as ink: half of it.
+  const int from = std::max(0, left.right), to = std::min(width, right.left);
+  if (bottom <= top || to - from < 3) return false;
+  // The contrast of the two boxes sets what counts as ink (half of it) and as paper (an eighth).
   int lightest = 0, ink = 255;
   for (const PixelBox* box : {&left, &right}) {
     for (int y = top; y < bottom; ++y) {
@@ -236,10 +236,26 @@ bool inkBetween(const PixelBox& left, const PixelBox& right, const std::uint8_t*
     }
   }
   if (lightest - ink < 48) return false;
-  const int threshold = lightest - (lightest - ink) / 2;
+  const int inked = lightest - (lightest - ink) / 2, paper = lightest - (lightest - ink) / 8;
+  // Ink with paper on both sides in the gap, or two columns of ink or more with paper on one side
+  // (a letter dropped next to one of the boxes): the faint edge of either box's own glyph,
+  // reaching past it into a narrow space, is no dropped character.
+  std::vector<int> darkest(std::size_t(to - from), 255);
   for (int y = top; y < bottom; ++y) {
     const std::uint8_t* row = image + std::size_t(y) * width;
-    if (std::any_of(row + from, row + to, [&](std::uint8_t value) { return value <= threshold; })) return true;
+    for (int x = from; x < to; ++x) darkest[std::size_t(x - from)] = std::min<int>(darkest[std::size_t(x - from)], row[x]);
+  }
+  for (int x = from; x < to;) {
+    if (darkest[std::size_t(x - from)] > paper) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    int inkedColumns = 0;
+    for (; x < to && darkest[std::size_t(x - from)] <= paper; ++x) inkedColumns += darkest[std::size_t(x - from)] <= inked;
+    const bool paperBefore = start > from, paperAfter = x < to;
+    if (inkedColumns > 0 && paperBefore && paperAfter) return true;
+    if (inkedColumns >= 2 && (paperBefore || paperAfter)) return true;
   }
   return false;
 }

@@ -20,7 +20,7 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
 
 // Whether ink the recogniser read no character from lies between two boxes of a line (left before
 // right), on the rows they share: the colons of "fe80::4ee" it dropped between "fe80" and "4ee".
-// A column next to either box is left out (the faint edge of its own last or first glyph).
+// The ink must have paper on both sides (not the faint edge of either box's own glyph).
 bool inkBetween(const PixelBox& left, const PixelBox& right, const std::uint8_t* image, int width, int height);
 
 }  // namespace pictova

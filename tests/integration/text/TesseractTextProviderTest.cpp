@@ -242,6 +242,12 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
        "full stops past their words",
        {{DetectionRule::apiKeys, 147, 427, 9}, {DetectionRule::emails, 182, 371, 24},
         {DetectionRule::ipAddresses, 238, 322, 39}}},
+      // The key's "W_" and "l_" dropped: "glpat-gdzhkuux7s", "gf2TD8Q2-mNrK2:" and "__Pyeyan".
+      {"key-with-dropped-underscores-11px.png",
+       "key pieces with dropped ink between them",
+       {{DetectionRule::ipAddresses, 217, 308, 6}, {DetectionRule::ipAddresses, 329, 497, 21},
+        {DetectionRule::apiKeys, 147, 427, 36}, {DetectionRule::emails, 182, 371, 51},
+        {DetectionRule::ipAddresses, 238, 322, 66}}},
       {"ipv6-zero-read-as-at-15px-dark.png", "hexadecimal groups around an \"@\"", {{DetectionRule::ipAddresses, 451, 667, 20}}},
   };
   ManualMainQueue queue;
