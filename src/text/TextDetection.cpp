@@ -34,6 +34,9 @@ constexpr std::array<DetectionRuleInfo, 4> kRules{{
 // quotes are what small letters are most often mistaken for; these lists leave them out.
 // E-mail addresses: the local part, "@" and the domain.
 constexpr const char* kAddressCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-";
+// A user at a host given by its IPv6 address: the same and the colons.
+constexpr const char* kHostAddressCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._%+-:";
 // Groups of digits (IPv4 addresses, card numbers, times, dates) with their separators only: a
 // low full stop of small text is otherwise often read as "_" or ",".
 constexpr const char* kDigitGroupCharacters = "0123456789.:-";
@@ -108,6 +111,20 @@ const DetectionRuleInfo& detectionRuleInfo(DetectionRule rule) {
   return kRules.front();
 }
 
+namespace {
+
+// An IPv6 address (or a piece of one) without the prefix length after it: "4aif:04e2" of
+// "4aif:04e2/64".
+std::string_view withoutPrefixLength(std::string_view word) {
+  const auto slash = word.rfind('/');
+  if (slash == std::string_view::npos || slash == 0 || word.size() - slash < 2 || word.size() - slash > 4) return word;
+  const std::string_view length = word.substr(slash + 1);
+  if (!std::all_of(length.begin(), length.end(), [](unsigned char c) { return std::isdigit(c); })) return word;
+  return word.substr(0, slash);
+}
+
+}  // namespace
+
 // How far a cover reaches past the recognised box on every side, as a share of its height.
 constexpr double kCoverMargin = 0.1;
 
@@ -173,6 +190,11 @@ SensitiveWordShape sensitiveWordShape(std::string_view word) {
   // which a "0" was read as "@" goes on as a key.
   if (auto at = word.find('@'); at != std::string_view::npos) {
     std::string_view domain = word.substr(at + 1);
+    // No e-mail address holds a colon. One before the "@" puts it among hexadecimal groups: a "0"
+    // read as "@" ("2001:db8:f78'@3e5:8637"). One after it only is a host address ("root@fe80::1").
+    // Read as an address, the colons would be lost.
+    if (word.substr(0, at).find(':') != std::string_view::npos) return SensitiveWordShape::hexGroups;
+    if (domain.find(':') != std::string_view::npos) return SensitiveWordShape::hostAddress;
     bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
     if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;
   }
@@ -183,9 +205,23 @@ SensitiveWordShape sensitiveWordShape(std::string_view word) {
   return SensitiveWordShape::identifier;
 }
 
+bool looksLikeHexPiece(std::string_view word) {
+  word = withoutPrefixLength(word);
+  if (word.empty() || word.size() > 39) return false;
+  int hex = 0, strangers = 0;
+  for (unsigned char c : word) {
+    if (c == ':') continue;
+    if (std::isxdigit(c) || std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) != std::string_view::npos) ++hex;
+    else if (std::isalpha(c)) ++strangers;
+    else return false;
+  }
+  return hex >= 2 && strangers <= 1;
+}
+
 const char* charactersOf(SensitiveWordShape shape) {
   switch (shape) {
     case SensitiveWordShape::address: return kAddressCharacters;
+    case SensitiveWordShape::hostAddress: return kHostAddressCharacters;
     case SensitiveWordShape::digitGroups: return kDigitGroupCharacters;
     case SensitiveWordShape::hexGroups: return kHexGroupCharacters;
     case SensitiveWordShape::identifier: return kIdentifierCharacters;
@@ -225,6 +261,7 @@ std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observatio
 // Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
 // colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
 bool looksLikeHexFragment(std::string_view word) {
+  word = withoutPrefixLength(word);
   if (word.empty() || word.size() > 39) return false;
   int hex = 0;
   for (unsigned char c : word) {
@@ -239,6 +276,7 @@ bool looksLikeHexFragment(std::string_view word) {
 // hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"). The rule covers only
 // the part between two misreadings; the cover takes the whole word.
 bool looksLikeMisreadAddress(std::string_view word) {
+  word = withoutPrefixLength(word);
   if (word.size() < 8 || word.size() > 45) return false;
   int colons = 0;
   for (unsigned char c : word) {

@@ -85,6 +85,28 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
   if (lightest - ink < 48) return;
   // A column belongs to a glyph when its darkest pixel has at least 40% of the word's contrast.
   int threshold = lightest - (lightest - ink) * 2 / 5;
+  auto isStop = [](const ReadSymbol& symbol) { return symbol.text == "." || symbol.text == ","; };
+  // A word that ends in a full stop: the recogniser may put the stop inside the box of the letter
+  // before it, and the stop's own ink past the word's box ("FATIMA." in a small monospaced font,
+  // the ink four pixels on). A run of ink within a letter height past the box, shaped like a stop
+  // and with paper after it, is taken in.
+  if (isStop(word.symbols.back())) {
+    auto columnDarkest = [&](int x) {
+      int value = 255;
+      for (int y = top; y < bottom; ++y) value = std::min<int>(value, image[std::size_t(y) * width + x]);
+      return value;
+    };
+    const int limit = std::min(width, right + (bottom - top));
+    int start = right;
+    while (start < limit && columnDarkest(start) > threshold) ++start;
+    int end = start;
+    while (end < limit && columnDarkest(end) <= threshold) ++end;
+    if (start > right && start < end && end < limit &&
+        stopOf({start, end}, image, width, top, bottom, threshold) == '.') {
+      for (int x = right; x < end; ++x) darkest.push_back(columnDarkest(x));
+      right = end;
+    }
+  }
   std::vector<std::pair<int, int>> runs;
   for (int x = 0; x < right - left; ++x) {
     if (darkest[x] > threshold) continue;
@@ -115,7 +137,7 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
   if (runs.size() != count || !pairsUp()) {
     // A word that ends in a full stop or a comma: the stop takes the last narrow run of ink and
     // the characters before it reach up to the run before.
-    auto stop = [&](const ReadSymbol& symbol) { return symbol.text == "." || symbol.text == ","; };
+    const auto& stop = isStop;
     int height = bottom - top;
     if (count >= 2 && runs.size() >= 2 && stop(symbols.back()) && (runs.back().second - runs.back().first) * 3 <= height) {
       symbols.back().box.left = runs.back().first;
@@ -126,12 +148,14 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
     // Whatever else, the word's characters reach from its first ink to its last.
     symbols.front().box.left = std::min(symbols.front().box.left, runs.front().first);
     if (!stop(symbols.back())) symbols.back().box.right = std::max(symbols.back().box.right, runs.back().second);
+    word.box.right = std::max(word.box.right, symbols.back().box.right);
     return;
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     symbols[i].box.left = runs[i].first;
     symbols[i].box.right = runs[i].second;
   }
+  word.box.right = std::max(word.box.right, symbols.back().box.right);
 }
 
 // The box grown sideways over the ink that continues the word: a gap wider than maxGap
@@ -194,6 +218,46 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     allowed = gapAfter(firstInk, runEnd);
   }
   return grown;
+}
+
+bool inkBetween(const PixelBox& left, const PixelBox& right, const std::uint8_t* image, int width, int height) {
+  const int top = std::max({0, left.top, right.top}), bottom = std::min({height, left.bottom, right.bottom});
+  const int from = std::max(0, left.right), to = std::min(width, right.left);
+  if (bottom <= top || to - from < 3) return false;
+  // The contrast of the two boxes sets what counts as ink (half of it) and as paper (an eighth).
+  int lightest = 0, ink = 255;
+  for (const PixelBox* box : {&left, &right}) {
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* row = image + std::size_t(y) * width;
+      for (int x = std::max(0, box->left); x < std::min(width, box->right); ++x) {
+        lightest = std::max<int>(lightest, row[x]);
+        ink = std::min<int>(ink, row[x]);
+      }
+    }
+  }
+  if (lightest - ink < 48) return false;
+  const int inked = lightest - (lightest - ink) / 2, paper = lightest - (lightest - ink) / 8;
+  // Ink with paper on both sides in the gap, or two columns of ink or more with paper on one side
+  // (a letter dropped next to one of the boxes): the faint edge of either box's own glyph,
+  // reaching past it into a narrow space, is no dropped character.
+  std::vector<int> darkest(std::size_t(to - from), 255);
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = image + std::size_t(y) * width;
+    for (int x = from; x < to; ++x) darkest[std::size_t(x - from)] = std::min<int>(darkest[std::size_t(x - from)], row[x]);
+  }
+  for (int x = from; x < to;) {
+    if (darkest[std::size_t(x - from)] > paper) {
+      ++x;
+      continue;
+    }
+    const int start = x;
+    int inkedColumns = 0;
+    for (; x < to && darkest[std::size_t(x - from)] <= paper; ++x) inkedColumns += darkest[std::size_t(x - from)] <= inked;
+    const bool paperBefore = start > from, paperAfter = x < to;
+    if (inkedColumns > 0 && paperBefore && paperAfter) return true;
+    if (inkedColumns >= 2 && (paperBefore || paperAfter)) return true;
+  }
+  return false;
 }
 
 }  // namespace pictova

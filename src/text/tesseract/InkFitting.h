@@ -18,4 +18,9 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
 PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
                       int height);
 
+// Whether ink the recogniser read no character from lies between two boxes of a line (left before
+// right), on the rows they share: the colons of "fe80::4ee" it dropped between "fe80" and "4ee".
+// The ink must have paper on both sides (not the faint edge of either box's own glyph).
+bool inkBetween(const PixelBox& left, const PixelBox& right, const std::uint8_t* image, int width, int height);
+
 }  // namespace pictova

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,27 +108,111 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     std::size_t line;
     PixelBox box;
     std::string text;
+    std::optional<SensitiveWordShape> readAs;  // pieces of one string, read as what they make together
+    SensitiveWordShape shape() const { return readAs ? *readAs : sensitiveWordShape(text); }
   };
   std::vector<Region> regions;
   const auto spacings = lineSpacings(lines);
-  for (std::size_t l = 0; l < lines.size(); ++l) {
+  // Grown only over gaps clearly narrower than a space: everything in a region is read as one word.
+  auto grown = [&](std::size_t l, const PixelBox& box, SensitiveWordShape shape) {
     const LineSpacing& spacing = spacings[l];
+    int wordHeight = box.bottom - box.top;
+    double letterGap = spacing.widestGapInsideWord(wordHeight);
+    double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+    // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
+    // their cells ("j7"), wider than the proportional letter gaps around it.
+    if (spacing.pitch > 0 && !spacing.monospaced && shape == SensitiveWordShape::identifier) {
+      letterGap = std::max(letterGap, spacing.pitch * 0.6);
+    }
+    return grownOverInk(box, letterGap, colonGap, band, width, height);
+  };
+  for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
       if (word.symbols.empty() || !looksSensitive(word.text())) continue;
-      // Grown only over gaps clearly narrower than a space: everything in a region is read as
-      // one word.
-      int wordHeight = word.box.bottom - word.box.top;
-      double letterGap = spacing.widestGapInsideWord(wordHeight);
-      double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
-      // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
-      // their cells ("j7"), wider than the proportional letter gaps around it.
-      if (spacing.pitch > 0 && !spacing.monospaced && sensitiveWordShape(word.text()) == SensitiveWordShape::identifier) {
-        letterGap = std::max(letterGap, spacing.pitch * 0.6);
-      }
-      PixelBox box = grownOverInk(word.box, letterGap, colonGap, band, width, height);
-      regions.push_back({l, box, word.text()});
+      regions.push_back({l, grown(l, word.box, sensitiveWordShape(word.text())), word.text(), std::nullopt});
     }
   }
+  // An IPv6 address whose colons the first pass dropped comes in pieces, none of which need look
+  // sensitive ("fe80", "jee:", "435e:78e" and "9b2" for "fe80::4ee:435e:78e7:a9b2"), sometimes
+  // on lines of their own, and the ink it dropped lies between them. So does a key whose
+  // underscores and a letter beside them were dropped ("glpat-gdzhkuux7s", "gf2TD8Q2-mNrK2:",
+  // "__Pyeyan"). Such pieces side by side (a hairline apart, or with ink the first pass read
+  // nothing from between them) are read again as one: as hexadecimal groups when together they
+  // hold a colon and three digits, as a key when they hold 24 characters of one with digits among
+  // them. Words a blank space apart (a time before a word) are no pieces of one string.
+  struct Placed {
+    std::size_t line;
+    const ReadWord* word;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    for (const auto& word : lines[l].words) {
+      if (!word.symbols.empty()) placed.push_back({l, &word});
+    }
+  }
+  // Characters of a key, and at most one colon (a label before it, or a letter misread): a piece
+  // of an address is no piece of a key.
+  auto keyPiece = [](const std::string& text) {
+    return !text.empty() && std::count(text.begin(), text.end(), ':') <= 1 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) {
+             return std::isalnum(c) || c == '_' || c == '-' || c == '/' || c == ':';
+           });
+  };
+  auto readPiecesAgain = [&](auto isPiece, double widestGap, auto readAs) {
+    std::vector<bool> piece(placed.size());
+    for (std::size_t i = 0; i < placed.size(); ++i) piece[i] = isPiece(placed[i].word->text());
+    // The word just right of each piece on its row, when that is a piece with dropped ink between.
+    std::vector<std::ptrdiff_t> next(placed.size(), -1);
+    std::vector<bool> hasPrevious(placed.size(), false);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      if (!piece[i]) continue;
+      const PixelBox& a = placed[i].word->box;
+      std::ptrdiff_t nearest = -1;
+      for (std::size_t j = 0; j < placed.size(); ++j) {
+        const PixelBox& b = placed[j].word->box;
+        const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        if (j == i || b.left < a.right || shared * 2 < std::min(a.bottom - a.top, b.bottom - b.top)) continue;
+        if (nearest < 0 || b.left < placed[std::size_t(nearest)].word->box.left) nearest = std::ptrdiff_t(j);
+      }
+      if (nearest < 0 || !piece[std::size_t(nearest)]) continue;
+      const PixelBox& b = placed[std::size_t(nearest)].word->box;
+      const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
+      const int higher = std::max(a.bottom - a.top, b.bottom - b.top);
+      // A box the first pass stretched over two lines belongs to no row of pieces.
+      if (higher * 2 > lower * 3) continue;
+      // A hairline apart, the recogniser split one word ("gf" and "2TD8Q2-mNrK2:"); further,
+      // only with dropped ink between. (A line's letter gap would let the words of a tightly set
+      // chat bubble run together.)
+      const int gap = b.left - a.right;
+      const bool split = gap * 5 <= lower;
+      if (gap > widestGap * lower || (!split && !inkBetween(a, b, band, width, height))) continue;
+      next[i] = nearest;
+      hasPrevious[std::size_t(nearest)] = true;
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      if (next[i] < 0 || hasPrevious[i]) continue;
+      PixelBox box = placed[i].word->box;
+      std::string text;
+      for (std::ptrdiff_t k = std::ptrdiff_t(i); k >= 0; k = next[std::size_t(k)]) {
+        box = box.unitedWith(placed[std::size_t(k)].word->box);
+        text += placed[std::size_t(k)].word->text();
+        if (text.size() > 160) break;  // no address or key is that long: a row of pieces
+      }
+      if (auto shape = readAs(text)) regions.push_back({placed[i].line, grown(placed[i].line, box, *shape), text, shape});
+    }
+  };
+  auto digitsIn = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  readPiecesAgain([](const std::string& text) { return looksLikeHexPiece(text); }, 3.0,
+                  [&](const std::string& text) -> std::optional<SensitiveWordShape> {
+                    if (digitsIn(text) >= 3 && text.find(':') != std::string::npos) return SensitiveWordShape::hexGroups;
+                    return std::nullopt;
+                  });
+  readPiecesAgain(keyPiece, 2.0, [&](const std::string& text) -> std::optional<SensitiveWordShape> {
+    if (text.size() >= 24 && digitsIn(text) >= 2) return SensitiveWordShape::identifier;
+    return std::nullopt;
+  });
   // Regions that overlap (grown over the same ink, or one word split over two lines by the first
   // pass) are read as one.
   for (bool merged = true; merged;) {
@@ -143,6 +228,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         if (united * 2 > std::min(a.bottom - a.top, b.bottom - b.top) * 3) continue;
         a = a.unitedWith(b);
         regions[i].text += regions[j].text;
+        if (!regions[i].readAs) regions[i].readAs = regions[j].readAs;
         regions.erase(regions.begin() + std::ptrdiff_t(j));
         merged = true;
       }
@@ -152,12 +238,13 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
 
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   for (const auto& region : regions) {
-    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(sensitiveWordShape(region.text)));
+    const SensitiveWordShape shape = region.shape();
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(shape));
     std::vector<ReadWord> words = readRegion(api, region.box, band, width, height, options.secondLookScale);
     // Dotted numbers whose full stops are faint dots of two pixels lose one now and then
     // ("164.113.39241"); another enlargement places the pixels differently. The reading with the
     // most groups wins.
-    if (sensitiveWordShape(region.text) == SensitiveWordShape::digitGroups && hasLostStop(words)) {
+    if (shape == SensitiveWordShape::digitGroups && hasLostStop(words)) {
       for (double scale : {3.0, 4.0, 1.5}) {
         if (scale == options.secondLookScale) continue;
         std::vector<ReadWord> again = readRegion(api, region.box, band, width, height, scale);

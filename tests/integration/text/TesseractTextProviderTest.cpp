@@ -223,6 +223,32 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
       {"addresses-12px-dark.png",
        "hexadecimal groups",
        {{DetectionRule::ipAddresses, 13, 163, 23}, {DetectionRule::ipAddresses, 190, 276, 23}}},
+      // The middle address comes in three pieces ("fe80", "jee: 435e:78e", "9b2"), none of them
+      // doubtful on its own; the dropped colons lie between them.
+      {"ipv6-pieces-15px-dark.png",
+       "pieces with unread ink between them",
+       {{DetectionRule::ipAddresses, 82, 298, 12}, {DetectionRule::ipAddresses, 145, 361, 33},
+        {DetectionRule::ipAddresses, 154, 370, 54}}},
+      // "2001:db8:db79:" and "4aif:04e2/64" on lines of their own: a prefix length after a piece.
+      {"ipv6-after-a-prefix-11px.png",
+       "a piece with its prefix length",
+       {{DetectionRule::ipAddresses, 70, 343, 9}, {DetectionRule::ipAddresses, 70, 238, 24},
+        {DetectionRule::ipAddresses, 119, 287, 39}}},
+      // A "0" read as "@" ("2001:db8:f78'@3e5:8637"): read again as an e-mail address, the colons
+      // became "-".
+      // "FATIMA." with its full stop placed inside the "A" and its ink four pixels on: the gap
+      // to "BERG..." then looked like a space.
+      {"address-stops-in-capitals-11px.png",
+       "full stops past their words",
+       {{DetectionRule::apiKeys, 147, 427, 9}, {DetectionRule::emails, 182, 371, 24},
+        {DetectionRule::ipAddresses, 238, 322, 39}}},
+      // The key's "W_" and "l_" dropped: "glpat-gdzhkuux7s", "gf2TD8Q2-mNrK2:" and "__Pyeyan".
+      {"key-with-dropped-underscores-11px.png",
+       "key pieces with dropped ink between them",
+       {{DetectionRule::ipAddresses, 217, 308, 6}, {DetectionRule::ipAddresses, 329, 497, 21},
+        {DetectionRule::apiKeys, 147, 427, 36}, {DetectionRule::emails, 182, 371, 51},
+        {DetectionRule::ipAddresses, 238, 322, 66}}},
+      {"ipv6-zero-read-as-at-15px-dark.png", "hexadecimal groups around an \"@\"", {{DetectionRule::ipAddresses, 451, 667, 20}}},
   };
   ManualMainQueue queue;
   TesseractTextProvider provider(queue);

@@ -252,7 +252,10 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"from fese 1783:0517:30d06:1188 icmp", {"fese 1783:0517:30d06:1188"}},  // both colons lost
       {"host 2001:db8:3dcd 0a68:64d9 up", {"2001:db8:3dcd 0a68:64d9"}},
       {"inet6 fe80:-h8e:3cc0:9d8hb:7e30 scope", {"fe80:-h8e:3cc0:9d8hb:7e30"}},  // "-" and "h" inside
+      {"inet6 2001:db8:db79: 4aif:04e2/64 scope", {"2001:db8:db79: 4aif:04e2/64"}},  // a prefix length after it
+      {"inet6 fe86::12a:852c:cd8e:a/41 up", {"fe86::12a:852c:cd8e:a/41"}},  // a "7" read as "/"
       {"at 10:30 lunch", {"10:30"}},
+      {"at 10:30 2/3 done", {"10:30"}},  // a fraction is no prefix length of a piece
       {"ping 10.0.0.1 dead beef", {"10.0.0.1"}},  // no colon anywhere: nothing to join
   };
   for (const auto& c : cases) {
@@ -281,6 +284,12 @@ TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
       {"feso:", true, SensitiveWordShape::hexGroups},
       {"2001:", true, SensitiveWordShape::hexGroups},
       {"sk_live_4eC39HqLyjWDarjt", true, SensitiveWordShape::identifier},
+      // No e-mail address holds a colon: a "0" read as "@" among hexadecimal groups, or a user at
+      // an IPv6 host, keep their colons.
+      {"2001:db8:f78'@3e5:8637", true, SensitiveWordShape::hexGroups},
+      {"2001:@db8:e2db", true, SensitiveWordShape::hexGroups},
+      {"root@fe80::1", true, SensitiveWordShape::hostAddress},
+      {"deploy@10.1.2.3", true, SensitiveWordShape::address},
       // Ordinary words stay as read.
       {"host:", false, SensitiveWordShape::identifier},
       {"feed:", false, SensitiveWordShape::identifier},
@@ -293,6 +302,18 @@ TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
       EXPECT_EQ(sensitiveWordShape(c.word), c.shape) << c.word;
     }
   }
+}
+
+// Which words may be pieces of an IPv6 address that the first reading split (the ink between
+// them decides whether they are).
+TEST(SensitiveWordTest, PiecesOfHexadecimalGroups) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"fe80", true},          {"jee:", true},          {"435e:78e", true}, {"9b2", true},
+      {"4aif:04e2/64", true},  {"sibtiised", true},     {":4ef:a080", true},
+      {"10.0.0.1", false},     {"Friday", false},       {"key=value", false}, {"a", false},
+      {"/64", false},          {"(failed]", false},     {"2/3", false},     {"journey:", false},
+  };
+  for (const auto& [word, piece] : cases) EXPECT_EQ(looksLikeHexPiece(word), piece) << word;
 }
 
 TEST(DetectedTextTest, JoinsLinesAndTrimsSpacesAndTabsOnly) {
