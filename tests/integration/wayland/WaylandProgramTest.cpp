@@ -287,6 +287,14 @@ TEST(WaylandSessionTest, ADesktopWithNoWayToCopyTheScreenIsSaidInOneLine) {
   }
 }
 
+TEST(WaylandSessionTest, AnUnknownRouteIsRefusedInOneLine) {
+  ScopedHome home;
+  const auto errors = home.home() / "stderr.txt";
+  Program program({"capture", "-o", "-"}, {{"PICTOVA_BACKEND", "mir"}}, errors);
+  EXPECT_EQ(program.wait(20), 2);
+  EXPECT_EQ(readFile(errors), "pictova capture: PICTOVA_BACKEND is \"mir\"; it takes x11, wlroots or portal.\n");
+}
+
 TEST(WaylandSessionTest, WithoutAWayToCopyTheScreenTheDesktopShowsThePermissionsWindowToo) {
   ScopedHome home;
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
