@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "support/TestProcesses.h"
@@ -19,8 +20,8 @@ constexpr const char* kUser = "pictova-test";
 }  // namespace
 
 NestedSway::NestedSway(int width, int height, const std::filesystem::path& background, double scale,
-                       const std::string& extraConfig) {
-  ready_ = start(width, height, background, scale, extraConfig);
+                       const std::string& extraConfig, double secondScale) {
+  ready_ = start(width, height, background, scale, extraConfig, secondScale);
 }
 
 const char* NestedSway::user() { return geteuid() == 0 ? kUser : ""; }
@@ -33,9 +34,10 @@ NestedSway::~NestedSway() {
 }
 
 bool NestedSway::start(int width, int height, const std::filesystem::path& background, double scale,
-                       const std::string& extraConfig) {
+                       const std::string& extraConfig, double secondScale) {
+  const bool two = secondScale > 0;
   // The X server; any client may use it (-ac): the compositor runs as another user.
-  const TestXServer server = startTestXServer(std::to_string(width) + "x" + std::to_string(height) + "x24",
+  const TestXServer server = startTestXServer(std::to_string(two ? 2 * width : width) + "x" + std::to_string(height) + "x24",
                                               {"-ac", "-noreset", "-nolisten", "tcp"});
   xserver_ = server.pid;
   if (server.display.empty()) return (error_ = "Xvfb did not come up").empty();
@@ -61,11 +63,16 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   if (copied) return (error_ = "cannot copy the background picture").empty();
   chmod(picture.c_str(), 0644);
   const auto config = runtime_ / "sway.config";
-  std::ofstream(config) << "xwayland disable\n"
-                        << "output X11-1 bg " << picture.string() << " stretch\n"
-                        << "output X11-1 mode " << width << "x" << height << " scale " << scale << "\n"
-                        << "seat * hide_cursor 1\n"
-                        << extraConfig << "\n";
+  std::ostringstream lines;
+  lines << "xwayland disable\n"
+        << "output X11-1 bg " << picture.string() << " stretch\n"
+        << "output X11-1 mode " << width << "x" << height << " position 0 0 scale " << scale << "\n";
+  if (two)
+    lines << "output X11-2 bg " << picture.string() << " stretch\n"
+          << "output X11-2 mode " << width << "x" << height << " position " << int(width / scale) << " 0 scale "
+          << secondScale << "\n";
+  lines << "seat * hide_cursor 1\n" << extraConfig << "\n";
+  std::ofstream(config) << lines.str();
   chmod(config.c_str(), 0644);
   if (root) {
     if (const passwd* user = getpwnam(kUser)) {
@@ -76,6 +83,7 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
   if (root) command = {"runuser", "-u", kUser, "--"};
   for (const std::string& part : {std::string("env"), "DISPLAY=" + server.display, std::string("WLR_BACKENDS=x11"),
                                   std::string("WLR_RENDERER=pixman"), std::string("WLR_LIBINPUT_NO_DEVICES=1"),
+                                  std::string("WLR_X11_OUTPUTS=") + (two ? "2" : "1"),
                                   "XDG_RUNTIME_DIR=" + runtimeDir.string(), std::string("sway"), std::string("-c"),
                                   config.string()}) {
     command.push_back(part);
@@ -98,6 +106,18 @@ bool NestedSway::start(int width, int height, const std::filesystem::path& backg
     return false;
   };
   if (!pollUntil(findIpcSocket, 15.0)) return (error_ = "sway made no IPC socket").empty();
+  if (two) {
+    // Both outputs' windows open at the X screen's origin, the second (made last) on top: it moves
+    // to the right half, so that the pointer reaches each output where its window shows.
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string xdotool = "DISPLAY='" + xDisplay_ + "' xdotool";
+    const std::string move = "windows=$(for w in $(" + xdotool + " search --name '' 2>/dev/null); do " + xdotool +
+                             " getwindowgeometry $w | grep -q 'Geometry: " + size + "$' && echo $w; done); " +
+                             "[ $(echo \"$windows\" | wc -w) -eq 2 ] && " + xdotool + " windowmove $(echo \"$windows\" | tail -1) " +
+                             std::to_string(width) + " 0";
+    if (!pollUntil([&] { return std::system(move.c_str()) == 0; }, 15.0))
+      return (error_ = "cannot place the second output's window").empty();
+  }
   // The background is drawn by swaybg, a client of its own, after sway's plain fill: wait until
   // grim sees the picture, whose opposite corners differ.
   const auto corner = [&](int x, int y) {

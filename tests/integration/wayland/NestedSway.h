@@ -15,8 +15,11 @@ namespace pictova::testing {
 class NestedSway {
  public:
   // `extraConfig`: more lines for sway's configuration (key bindings of the test's own).
+  // `secondScale`, when above zero, adds an output "X11-2" of the same size to the right of the
+  // first, at that scale; the X display is then twice as wide, the second output's window on its
+  // right half.
   NestedSway(int width, int height, const std::filesystem::path& background, double scale = 1,
-             const std::string& extraConfig = {});
+             const std::string& extraConfig = {}, double secondScale = 0);
   ~NestedSway();
   NestedSway(const NestedSway&) = delete;
   NestedSway& operator=(const NestedSway&) = delete;
@@ -40,7 +43,7 @@ class NestedSway {
 
  private:
   bool start(int width, int height, const std::filesystem::path& background, double scale,
-             const std::string& extraConfig);
+             const std::string& extraConfig, double secondScale);
 
   std::string error_;
   bool ready_ = false;

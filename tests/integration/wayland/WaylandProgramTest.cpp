@@ -219,6 +219,39 @@ TEST(WaylandPortalCaptureTest, WithThePortalForcedTheDragGivesTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandCaptureCommandTest, ::testing::Values(1.0, 2.0, 1.5));
 
+TEST(WaylandCaptureCommandTest, ADragOnASecondOutputOfAnotherScaleGivesThatOutputsPixels) {
+  ScopedHome home;
+  // X11-1 at 1x on the left, X11-2 at 2x to its right (640x400 points from x = 1280).
+  NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight), 1, {}, 2);
+  ASSERT_TRUE(sway.ready()) << sway.error();
+  WaylandProgram session(sway, home.home());
+  ASSERT_TRUE(session.ready()) << session.error();
+  const std::string untouched = session.screenPixel(1280 + 300, 200);
+
+  const auto output = home.home() / "capture.png";
+  const auto errors = home.home() / "stderr.txt";
+  Program capture({"capture", "-o", output.string()}, session.environment(), errors);
+  ASSERT_TRUE(waitFor([&] { return session.screenPixel(1280 + 300, 200) != untouched; }, 20)) << readFile(errors);
+  // On the second output's window, 101,103 to 401,303 of its own pixels.
+  session.drag(kWidth + 101, 103, kWidth + 401, 303);
+  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+  // Where the region lies in the layout: 50.5,51.5 points into the second output.
+  EXPECT_EQ(readFile(errors), "150x100+1331+52\n");
+
+  auto written = decodeImageFile(output);
+  ASSERT_TRUE(written) << written.message;
+  EXPECT_DOUBLE_EQ(written.image->scale, 2);
+  const auto file = home.home() / "second.png";
+  ASSERT_EQ(sway.run("grim -o X11-2 '" + file.string() + "'"), 0);
+  auto second = decodeImageFile(file);
+  ASSERT_TRUE(second) << second.message;
+  const auto seen = cutOut(second.image->pixels, {101, 103, 300, 200});
+  ASSERT_TRUE(seen);
+  ASSERT_EQ(written.image->pixels.width(), 300);
+  ASSERT_EQ(written.image->pixels.height(), 200);
+  EXPECT_EQ(differingPixels(written.image->pixels, *seen), 0);
+}
+
 TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlacedIt) {
   ScopedHome home;
   NestedSway sway(kWidth, kHeight, writeTestPattern(home.home(), kWidth, kHeight));
