@@ -307,7 +307,9 @@ TEST_F(EditorJourneyTest, EditShowsTheCaptureAndTheKeysCopySaveAndClose) {
   ASSERT_TRUE(at) << "the capture is not in the copied picture";
   EXPECT_NEAR(at->first + raw->width() / 2, copied->width() / 2, copied->width() / 8);
   EXPECT_NEAR(at->second + raw->height() / 2, copied->height() / 2, copied->height() / 8);
-  EXPECT_FALSE(editorsOnScreen().empty());
+  // Still there (asked again for a moment: one reading of the window list can come back empty
+  // on a loaded machine, while a closed editor never comes back).
+  EXPECT_TRUE(waitFor([&] { return !editorsOnScreen().empty(); }, 5));
 
   // Ctrl+W: the editor goes; what was copied stays readable.
   keys(editor, "ctrl+w");
