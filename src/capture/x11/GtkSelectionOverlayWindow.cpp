@@ -94,6 +94,7 @@ GtkSelectionOverlayWindow::~GtkSelectionOverlayWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(window_);
   g_object_unref(window_);
+  frozenOnServer_.reset();
   if (frozenSurface_) cairo_surface_destroy(frozenSurface_);
 }
 
@@ -208,14 +209,26 @@ int GtkSelectionOverlayWindow::onDraw(GtkWidget*, void* cr, void* self) {
   return TRUE;
 }
 
-void GtkSelectionOverlayWindow::draw(void* context) const {
+cairo_surface_t* GtkSelectionOverlayWindow::frozenSource(void* context) {
+  if (!frozenUploadTried_) {
+    frozenUploadTried_ = true;
+    frozenOnServer_ = FrozenScreenSurface::upload(*screen_.frozenPixels, cairo_get_target(static_cast<cairo_t*>(context)));
+    if (frozenOnServer_) {
+      const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
+      cairo_surface_set_device_scale(frozenOnServer_->surface(), scale, scale);
+    }
+  }
+  return frozenOnServer_ ? frozenOnServer_->surface() : frozenSurface_;
+}
+
+void GtkSelectionOverlayWindow::draw(void* context) {
   auto* cr = static_cast<cairo_t*>(context);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   if (frozenSurface_) {
     const ScreenPixels& pixels = *screen_.frozenPixels;
     const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
-    cairo_set_source_surface(cr, frozenSurface_, (pixels.area().x - screen_.pixelFrame.x) / scale,
+    cairo_set_source_surface(cr, frozenSource(cr), (pixels.area().x - screen_.pixelFrame.x) / scale,
                              (pixels.area().y - screen_.pixelFrame.y) / scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   } else {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "capture/CaptureScreen.h"
 #include "capture/OverlayFade.h"
 #include "capture/SelectionOverlay.h"
+#include "capture/x11/FrozenScreenSurface.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkFrameClock GdkFrameClock;
@@ -35,7 +37,8 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   static int onEvent(GtkWidget* widget, GdkEvent* event, void* self);
   static int onTick(GtkWidget* widget, GdkFrameClock* clock, void* self);
   static int retryGrab(void* self);
-  void draw(void* cr) const;
+  void draw(void* cr);
+  cairo_surface_t* frozenSource(void* cr);
   bool handleEvent(GdkEvent* event);
   bool tryGrab();
   void applyCursor();
@@ -44,6 +47,9 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   SelectionOverlayContent& content_;
   GtkWidget* window_ = nullptr;
   cairo_surface_t* frozenSurface_ = nullptr;
+  // The still copy on the X server, put there at the first frame.
+  std::unique_ptr<FrozenScreenSurface> frozenOnServer_;
+  bool frozenUploadTried_ = false;
   OverlayCursor cursor_ = OverlayCursor::Arrow;
   OverlayFade fade_;
   unsigned tickID_ = 0;
