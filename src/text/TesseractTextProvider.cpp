@@ -27,7 +27,8 @@ TesseractTextProvider::TesseractTextProvider(MainQueue& mainQueue, TesseractOpti
 TesseractTextProvider::~TesseractTextProvider() = default;
 
 void TesseractTextProvider::prewarm() {
-  int count = int(workers_->threads());
+  // As many as the pool keeps while idle: the others load beside the first bands.
+  int count = int(std::min<std::size_t>(workers_->threads(), TesseractEnginePool::IDLE_ENGINES));
   if (options_.bands > 0) count = std::min(count, options_.bands);
   for (int i = 0; i < count; ++i) {
     workers_->run([engines = engines_] {

@@ -26,7 +26,13 @@ struct Job {
   std::string error;
   std::atomic<int> remaining{0};
   TextObservationCompletion completion;
+  // Told when the recognition ends, if it is still there.
+  std::weak_ptr<TesseractEnginePool> engines;
 };
+
+void recognitionEnded(const Job& job) {
+  if (auto engines = job.engines.lock()) engines->endRecognition();
+}
 
 // Reads one band; the last band to finish answers.
 void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<TesseractEnginePool> engines) {
@@ -45,10 +51,12 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
     std::lock_guard lock(job->mutex);
     if (job->error.empty()) job->error = error;
   }
+  const bool last = --job->remaining == 0;
+  if (last) engines->endRecognition();
   // The caller may drop the provider as soon as it has its answer: let go of the engines first
   // so they are freed with the provider, not later on this thread.
   engines.reset();
-  if (--job->remaining == 0) {
+  if (last) {
     if (!job->error.empty()) {
       job->completion(TextProcessingError::recognitionFailed(job->error));
       return;
@@ -67,6 +75,8 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
   auto job = std::make_shared<Job>();
   job->bitmap = std::move(bitmap);
   job->completion = std::move(completion);
+  job->engines = engines;
+  engines->beginRecognition();
   // Preparing the grey image and the cuts is itself work for a worker.
   RecognitionWorkers& runner = *workers;
   runner.run([job, halve, bands, workers = std::move(workers), engines = std::move(engines)]() mutable {
@@ -82,7 +92,10 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
         std::lock_guard lock(job->mutex);
         if (job->error.empty()) job->error = what;
       }
-      if (--job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(job->error));
+      if (--job->remaining == 0) {
+        recognitionEnded(*job);
+        job->completion(TextProcessingError::recognitionFailed(job->error));
+      }
     };
     for (int band = 0; band < count; ++band) {
       workers->run([job, band, engines]() mutable { readOneBand(job, band, std::move(engines)); }, bandFailed);
@@ -90,7 +103,10 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
     engines.reset();
   }, [job](const std::string& what) {
     // Before the bands were handed out nobody else will answer.
-    if (job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(what));
+    if (job->remaining == 0) {
+      recognitionEnded(*job);
+      job->completion(TextProcessingError::recognitionFailed(what));
+    }
   });
 }
 
