@@ -44,7 +44,7 @@ bool SystemClipboard::writeImage(const ClipboardImage& image) {
     }
     png = std::make_shared<const std::vector<std::uint8_t>>(std::move(*encoded));
   }
-  if (!ClipboardOffer::install(clipboard, ClipboardOffer::forImage(std::move(png), image.pixels))) {
+  if (!ClipboardOffer::install(clipboard, ClipboardOffer::forImage(std::move(png)))) {
     PLOG_ERROR("unable to take the clipboard for an image");
     return false;
   }
