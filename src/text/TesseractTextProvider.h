@@ -30,10 +30,15 @@ class TesseractTextProvider final : public TextObservationProvider {
   // Loads the engine kept while idle in the background so that the first recognition does not
   // pay for it.
   void prewarm();
+  // Loads an engine for each worker thread in the background; the engines beyond the one kept
+  // while idle are freed again when the next recognition ends.
+  void prepare() override;
 
   const TesseractOptions& options() const { return options_; }
 
  private:
+  void loadEngines(std::size_t wanted);
+
   TesseractOptions options_;
   std::shared_ptr<TesseractEnginePool> engines_;
   std::shared_ptr<RecognitionWorkers> workers_;

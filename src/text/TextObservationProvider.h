@@ -29,6 +29,9 @@ class TextObservationProvider {
     (void)pixelsPerPoint;
     observe(std::move(bitmap), std::move(completion));
   }
+  // A recognition is likely soon (the user is selecting a capture): a recogniser may load in the
+  // background what it keeps unloaded while idle. Main thread.
+  virtual void prepare() {}
 };
 
 // Runs a provider and waits for its answer on the calling thread (a worker, the command line).

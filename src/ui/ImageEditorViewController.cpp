@@ -195,6 +195,10 @@ void ImageEditorViewController::startTextRecognition() {
   textProcessor_->startDeferredCaptureProcessing(*generation);
 }
 
+void ImageEditorViewController::prepareTextRecognition() {
+  if (d_.textProvider) d_.textProvider->prepare();
+}
+
 void ImageEditorViewController::refresh(bool reload) {
   renderSettings_->readControls(d_.settings, image_);
   session_->setAutoRedactEnabled(renderSettings_->autoRedactEnabled);
