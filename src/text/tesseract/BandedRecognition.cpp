@@ -26,7 +26,7 @@ struct Job {
   std::string error;
   std::atomic<int> remaining{0};
   TextObservationCompletion completion;
-  // Told when the recognition ends, if it is still there.
+  // Told when the recognition has answered, if it is still there.
   std::weak_ptr<TesseractEnginePool> engines;
 };
 
@@ -51,19 +51,20 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
     std::lock_guard lock(job->mutex);
     if (job->error.empty()) job->error = error;
   }
-  const bool last = --job->remaining == 0;
-  if (last) engines->endRecognition();
   // The caller may drop the provider as soon as it has its answer: let go of the engines first
   // so they are freed with the provider, not later on this thread.
   engines.reset();
-  if (last) {
+  if (--job->remaining == 0) {
     if (!job->error.empty()) {
       job->completion(TextProcessingError::recognitionFailed(job->error));
-      return;
+    } else {
+      std::vector<TextObservation> lines;
+      for (auto& bandLines : job->bandLines) std::move(bandLines.begin(), bandLines.end(), std::back_inserter(lines));
+      job->completion(std::move(lines));
     }
-    std::vector<TextObservation> lines;
-    for (auto& bandLines : job->bandLines) std::move(bandLines.begin(), bandLines.end(), std::back_inserter(lines));
-    job->completion(std::move(lines));
+    // After the answer: freeing the spare engines takes a few milliseconds the caller need not
+    // wait for.
+    recognitionEnded(*job);
   }
 }
 
@@ -93,8 +94,8 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
         if (job->error.empty()) job->error = what;
       }
       if (--job->remaining == 0) {
-        recognitionEnded(*job);
         job->completion(TextProcessingError::recognitionFailed(job->error));
+        recognitionEnded(*job);
       }
     };
     for (int band = 0; band < count; ++band) {
@@ -104,8 +105,8 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
   }, [job](const std::string& what) {
     // Before the bands were handed out nobody else will answer.
     if (job->remaining == 0) {
-      recognitionEnded(*job);
       job->completion(TextProcessingError::recognitionFailed(what));
+      recognitionEnded(*job);
     }
   });
 }
