@@ -30,6 +30,10 @@ void TesseractTextProvider::prewarm() { loadEngines(TesseractEnginePool::IDLE_EN
 
 void TesseractTextProvider::prepare() { loadEngines(workers_->threads()); }
 
+void TesseractTextProvider::relax() {
+  workers_->run([engines = engines_] { engines->freeSpareEngines(); });
+}
+
 void TesseractTextProvider::loadEngines(std::size_t wanted) {
   int count = int(std::min<std::size_t>(workers_->threads(), wanted));
   if (options_.bands > 0) count = std::min(count, options_.bands);

@@ -30,9 +30,12 @@ class TesseractTextProvider final : public TextObservationProvider {
   // Loads the engine kept while idle in the background so that the first recognition does not
   // pay for it.
   void prewarm();
-  // Loads an engine for each worker thread in the background; the engines beyond the one kept
-  // while idle are freed again when the next recognition ends.
+  // Loads an engine for each worker thread in the background.
   void prepare() override;
+  // Frees the engines beyond the one kept while idle, unless a recognition is under way. Done
+  // when an editor closes rather than after each recognition: ending engines while the editor
+  // exports slowed the export.
+  void relax() override;
 
   const TesseractOptions& options() const { return options_; }
 

@@ -62,8 +62,6 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
       for (auto& bandLines : job->bandLines) std::move(bandLines.begin(), bandLines.end(), std::back_inserter(lines));
       job->completion(std::move(lines));
     }
-    // After the answer: freeing the spare engines takes a few milliseconds the caller need not
-    // wait for.
     recognitionEnded(*job);
   }
 }

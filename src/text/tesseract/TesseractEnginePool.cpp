@@ -64,10 +64,14 @@ void TesseractEnginePool::beginRecognition() {
 }
 
 void TesseractEnginePool::endRecognition() {
+  std::lock_guard lock(mutex_);
+  if (recognitions_ > 0) --recognitions_;
+}
+
+void TesseractEnginePool::freeSpareEngines() {
   std::vector<std::unique_ptr<tesseract::TessBaseAPI>> spare;
   {
     std::lock_guard lock(mutex_);
-    if (recognitions_ > 0) --recognitions_;
     if (recognitions_ > 0 || idle_.size() <= idleEngines_) return;
     // The engines loaded first are kept: their memory settled in the arenas long ago.
     std::move(idle_.begin() + static_cast<std::ptrdiff_t>(idleEngines_), idle_.end(), std::back_inserter(spare));

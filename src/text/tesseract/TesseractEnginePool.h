@@ -16,9 +16,8 @@ namespace pictova {
 
 // Initialised Tesseract engines kept between recognitions: loading the recognition data takes
 // longer than reading a screen of text. One engine reads one band at a time; the pool grows to as
-// many engines as bands are read at once. Once no recognition is under way it keeps `idleEngines`
-// of them (about 10 MB each) and frees the others: a new one loads in a few tens of milliseconds,
-// beside the bands the kept ones read. Thread-safe.
+// many engines as bands are read at once. Asked to while no recognition is under way, it keeps
+// `idleEngines` of them (about 10 MB each) and frees the others. Thread-safe.
 class TesseractEnginePool {
  public:
   static constexpr std::size_t IDLE_ENGINES = 1;
@@ -36,9 +35,11 @@ class TesseractEnginePool {
   // Hands an engine back for the next band, its last image cleared.
   void release(std::unique_ptr<tesseract::TessBaseAPI> engine);
 
-  // A recognition starts or has ended; the last to end frees the engines beyond idleEngines.
+  // A recognition starts or has ended.
   void beginRecognition();
   void endRecognition();
+  // Frees the idle engines beyond idleEngines, unless a recognition is under way.
+  void freeSpareEngines();
   std::size_t idleCount();
 
  private:

@@ -351,9 +351,9 @@ TEST(TesseractTextProviderTest, MayBeReleasedByItsOwnCompletion) {
   queue.runUntilIdle();
 }
 
-// While recognitions overlap every engine stays; once the last ends only the kept ones do, and
-// they still read.
-TEST(TesseractTextProviderTest, EnginePoolFreesSpareEnginesWhenTheLastRecognitionEnds) {
+// While a recognition runs every engine stays; once the last has ended only the kept ones do,
+// and they still read.
+TEST(TesseractTextProviderTest, EnginePoolFreesSpareEnginesOnlyWhenNoRecognitionRuns) {
   TesseractEnginePool pool(TesseractOptions{}, 1);
   std::string error;
   pool.beginRecognition();
@@ -366,8 +366,10 @@ TEST(TesseractTextProviderTest, EnginePoolFreesSpareEnginesWhenTheLastRecognitio
   for (auto& engine : engines) pool.release(std::move(engine));
   EXPECT_EQ(pool.idleCount(), 3u);
   pool.endRecognition();
+  pool.freeSpareEngines();
   EXPECT_EQ(pool.idleCount(), 3u);
   pool.endRecognition();
+  pool.freeSpareEngines();
   EXPECT_EQ(pool.idleCount(), 1u);
 
   ManualMainQueue queue;
