@@ -163,29 +163,35 @@ tree() {
   echo "$1"
   for child in $(pgrep -P "$1" || true); do tree "$child"; done
 }
-pss_tree() {
-  local total=0 pid kb
+# PSS shares each page among every process on the machine that maps it, so it falls as other
+# programs load the same libraries; the private part (pages only this process maps) does not.
+# Both in MB, over the whole tree.
+memory_tree() {
+  local pss=0 private=0 pid kb
   for pid in $(tree "$1"); do
-    kb=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${kb:-0}))
+    read -r kb p <<<"$(awk '/^Pss:/ {pss = $2} /^Private_(Clean|Dirty):/ {p += $2} END {print pss + 0, p + 0}' \
+      "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0 0)"
+    pss=$((pss + ${kb:-0}))
+    private=$((private + ${p:-0}))
   done
-  echo $((total / 1024))
+  echo "$((pss / 1024)) $((private / 1024))"
 }
 until_true 60 more_than 'editor prewarm ready' "$((2 * RUNS))" || true
 sleep 5
-program_mb=$(pss_tree "$program")
+read -r program_mb program_private <<<"$(memory_tree "$program")"
 quit_program
 "$BARE" >"$work/bare.out" 2>/dev/null &
 bare=$!
 started+=("$bare")
 until_true 30 grep -q ready "$work/bare.out" || true
 sleep 5
-bare_mb=$(pss_tree "$bare")
+read -r bare_mb bare_private <<<"$(memory_tree "$bare")"
 
 echo
 summary "capture to editor shown, prewarmed (ms after release)" "${warm[@]}"
 summary "capture to editor shown, cold: first capture (ms)" "${cold[@]}"
 summary "Ctrl+C in the editor to PNG on the clipboard (ms)" "${copies[@]}"
 summary "pictova copy, release to PNG on the clipboard (ms)" "${endtoend[@]}"
-printf '%-58s %6d MB\n' "PSS idle with a warm editor (program + its processes)" "$program_mb"
-printf '%-58s %6d MB\n' "PSS of a bare WebKitGTK window (+ its processes)" "$bare_mb"
+printf '%-58s %6d MB   (private %d MB)\n' "PSS idle with a warm editor (program + its processes)" "$program_mb" \
+  "$program_private"
+printf '%-58s %6d MB   (private %d MB)\n' "PSS of a bare WebKitGTK window (+ its processes)" "$bare_mb" "$bare_private"

@@ -44,6 +44,9 @@ class EditorController {
   // Starts the text recognition that waits for the editor to be shown (or to export invisibly),
   // for the capture now in the page; nothing when there is none or it has started already.
   virtual void startDeferredTextProcessing() = 0;
+  // A capture has started and this warm editor will likely show it: what its text recognition
+  // needs may load while the user selects.
+  virtual void captureStarting() {}
   // The Copy command's export as the copy workflow runs it on an invisible editor; an invisible
   // editor deals with its window itself when the copy succeeds. No error means copied.
   virtual void copyToClipboard(OnceCallback<std::optional<EditorExportError>> copied) = 0;

@@ -29,7 +29,8 @@ void EditorRegistry::closeAll() {
 }
 
 void EditorRegistry::remove(const EditorController* controller) {
-  std::erase_if(controllers_, [controller](const auto& entry) { return entry.get() == controller; });
+  if (std::erase_if(controllers_, [controller](const auto& entry) { return entry.get() == controller; }) > 0)
+    freedMemory_.returnSoon();
 }
 
 }  // namespace pictova

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/EditorController.h"
+#include "foundation/FreedMemory.h"
 #include "foundation/WeakGuard.h"
 
 namespace pictova {
@@ -12,7 +13,7 @@ namespace pictova {
 // let go on a later turn of the queue, not inside its own close). Main thread only.
 class EditorRegistry {
  public:
-  explicit EditorRegistry(MainQueue& queue) : queue_(queue) {}
+  explicit EditorRegistry(MainQueue& queue) : queue_(queue), freedMemory_(queue) {}
   ~EditorRegistry();
   EditorRegistry(const EditorRegistry&) = delete;
   EditorRegistry& operator=(const EditorRegistry&) = delete;
@@ -31,6 +32,9 @@ class EditorRegistry {
 
   MainQueue& queue_;
   std::vector<std::shared_ptr<EditorController>> controllers_;
+  // A closed editor leaves its picture, its snapshots and its export's buffers behind in the
+  // allocator: they go back to the system once the editors have stopped closing.
+  FreedMemory freedMemory_;
   WeakGuard guard_;  // last: invalidated first
 };
 

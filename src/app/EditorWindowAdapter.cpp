@@ -60,6 +60,8 @@ void EditorWindowAdapter::smartWrapText() { window_->viewController().activateSm
 
 void EditorWindowAdapter::startDeferredTextProcessing() { window_->viewController().startTextRecognition(); }
 
+void EditorWindowAdapter::captureStarting() { window_->viewController().prepareTextRecognition(); }
+
 void EditorWindowAdapter::copyToClipboard(OnceCallback<std::optional<EditorExportError>> copied) {
   window_->viewController().copyForWorkflow([copied](std::optional<EditorExportError> error) { copied(error); });
 }

@@ -31,6 +31,7 @@ class EditorWindowAdapter final : public EditorController {
   void zoomToFit() override;
   void smartWrapText() override;
   void startDeferredTextProcessing() override;
+  void captureStarting() override;
   void copyToClipboard(OnceCallback<std::optional<EditorExportError>> copied) override;
   void presentInvisibly() override;
   void present() override;

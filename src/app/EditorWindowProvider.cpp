@@ -114,6 +114,7 @@ void EditorWindowProvider::prewarmFinished(const Uuid& token, std::shared_ptr<Ed
 void EditorWindowProvider::beginCaptureSession(const Uuid& id) {
   captureState_.sessionIDs.insert(id);
   captureState_.activeOverlayID = id;
+  if (warmController_) warmController_->captureStarting();
   scheduledPrewarm_.cancel();
   scheduledPrewarm_ = TimerHandle();
   if (warmingController_) {

@@ -13,12 +13,14 @@
 #include "capture/x11/X11DisplayHandle.h"
 #include "foundation/AppVersion.h"
 #include "foundation/ChildEnvironment.h"
+#include "foundation/FreedMemory.h"
 #include "text/OpenMpThreadLimit.h"
 #include "ui/PermissionsWindow.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a display: capture uses Xlib from worker threads.
   pictova::x11::initThreads();
+  pictova::returnLargeBlocksAtOnce();
   using pictova::CommandLine;
   // Text recognition must run single-threaded inside; this may start the program again.
   pictova::restartWithOpenMpThreadLimit(argv);

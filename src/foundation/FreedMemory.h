@@ -21,4 +21,11 @@ class FreedMemory {
   TimerHandle timer_;
 };
 
+// Makes the allocator give large blocks (a capture's pixels, its PNG, a snapshot) their own
+// mappings, returned to the system as soon as they are freed. Left to itself, glibc raises that
+// threshold to the largest block freed so far, and each worker thread's arena then keeps up to
+// twice as much free memory on top that no trim returns: some 60 MB after a few captures. Call
+// once at start, before any thread.
+void returnLargeBlocksAtOnce();
+
 }  // namespace pictova

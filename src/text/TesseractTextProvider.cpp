@@ -26,9 +26,19 @@ TesseractTextProvider::TesseractTextProvider(MainQueue& mainQueue, TesseractOpti
 
 TesseractTextProvider::~TesseractTextProvider() = default;
 
-void TesseractTextProvider::prewarm() {
-  int count = int(workers_->threads());
+void TesseractTextProvider::prewarm() { loadEngines(TesseractEnginePool::IDLE_ENGINES); }
+
+void TesseractTextProvider::prepare() { loadEngines(workers_->threads()); }
+
+void TesseractTextProvider::relax() {
+  workers_->run([engines = engines_] { engines->freeSpareEngines(); });
+}
+
+void TesseractTextProvider::loadEngines(std::size_t wanted) {
+  int count = int(std::min<std::size_t>(workers_->threads(), wanted));
   if (options_.bands > 0) count = std::min(count, options_.bands);
+  // Those already loaded count; the rest load side by side, one per thread.
+  count -= int(std::min<std::size_t>(engines_->idleCount(), static_cast<std::size_t>(count)));
   for (int i = 0; i < count; ++i) {
     workers_->run([engines = engines_] {
       std::string error;

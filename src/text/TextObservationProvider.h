@@ -29,6 +29,12 @@ class TextObservationProvider {
     (void)pixelsPerPoint;
     observe(std::move(bitmap), std::move(completion));
   }
+  // A recognition is likely soon (the user is selecting a capture): a recogniser may load in the
+  // background what it keeps unloaded while idle. Main thread.
+  virtual void prepare() {}
+  // No recognition is expected soon (an editor closed): a recogniser may free what it loaded
+  // for one. Main thread.
+  virtual void relax() {}
 };
 
 // Runs a provider and waits for its answer on the calling thread (a worker, the command line).

@@ -41,17 +41,6 @@ TargetListPtr textTargets() {
   return list;
 }
 
-GdkPixbuf* pixbufFromPixels(const EditorImage& pixels) {
-  // Straight RGBA rows without padding is gdk-pixbuf's own layout; the pixels stay shared.
-  auto* held = new EditorImage(pixels);
-  GBytes* bytes = g_bytes_new_with_free_func(pixels->data(), pixels->byteSize(),
-                                             [](gpointer image) { delete static_cast<EditorImage*>(image); }, held);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, pixels->width(),
-                                                pixels->height(), static_cast<int>(pixels->stride()));
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
 GdkPixbuf* pixbufFromPng(const std::vector<std::uint8_t>& png) {
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   if (!loader) return nullptr;
@@ -69,11 +58,9 @@ GdkPixbuf* pixbufFromPng(const std::vector<std::uint8_t>& png) {
 
 }  // namespace
 
-std::unique_ptr<ClipboardOffer> ClipboardOffer::forImage(std::shared_ptr<const std::vector<std::uint8_t>> png,
-                                                         EditorImage pixels) {
+std::unique_ptr<ClipboardOffer> ClipboardOffer::forImage(std::shared_ptr<const std::vector<std::uint8_t>> png) {
   std::unique_ptr<ClipboardOffer> offer(new ClipboardOffer(Kind::image));
   offer->png_ = std::move(png);
-  offer->pixels_ = std::move(pixels);
   return offer;
 }
 
@@ -135,13 +122,7 @@ void ClipboardOffer::serve(GtkSelectionData* data, unsigned info) {
 }
 
 GdkPixbuf* ClipboardOffer::pixbuf() {
-  if (!pixbuf_) {
-    if (pixels_ && !pixels_->empty()) {
-      pixbuf_.reset(pixbufFromPixels(pixels_));
-    } else if (png_) {
-      pixbuf_.reset(pixbufFromPng(*png_));
-    }
-  }
+  if (!pixbuf_ && png_) pixbuf_.reset(pixbufFromPng(*png_));
   return pixbuf_.get();
 }
 

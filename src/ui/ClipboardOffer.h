@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditorImage.h"
 #include "ui/GObjectPtr.h"
 
 typedef struct _GtkClipboard GtkClipboard;
@@ -16,12 +15,12 @@ namespace pictova {
 
 // What we put on the clipboard, and the answers to the programs that paste it: an image as
 // "image/png" (the bytes we were given) and every other image type gdk-pixbuf writes, or a text
-// in every text type. Once installed it belongs to the clipboard, which frees it when the
+// in every text type. An image is held as its PNG only, a fraction of its pixels' size for a
+// screenshot: the other types are made from it on their first request. Once installed it belongs to the clipboard, which frees it when the
 // content changes hands, so it outlives whoever wrote it.
 class ClipboardOffer {
  public:
-  static std::unique_ptr<ClipboardOffer> forImage(std::shared_ptr<const std::vector<std::uint8_t>> png,
-                                                  EditorImage pixels);
+  static std::unique_ptr<ClipboardOffer> forImage(std::shared_ptr<const std::vector<std::uint8_t>> png);
   static std::unique_ptr<ClipboardOffer> forText(std::string text);
   ~ClipboardOffer();
   ClipboardOffer(const ClipboardOffer&) = delete;
@@ -42,7 +41,6 @@ class ClipboardOffer {
 
   Kind kind_;
   std::shared_ptr<const std::vector<std::uint8_t>> png_;
-  EditorImage pixels_;
   GObjectPtr<GdkPixbuf> pixbuf_;  // made on the first request for a type other than PNG
   std::string text_;
 };

@@ -96,6 +96,8 @@ void ImageEditorViewController::build(const std::shared_ptr<ImageEditorViewContr
 
 ImageEditorViewController::~ImageEditorViewController() {
   guard_.invalidate();
+  // The recogniser is shared by every editor; what it loaded for this one may go.
+  if (d_.textProvider) d_.textProvider->relax();
   if (session_) session_->tearDownEditorSession();
   // The parts that refer to the session go first, the web view last.
   loader_.reset();
@@ -193,6 +195,10 @@ void ImageEditorViewController::startTextRecognition() {
   if (!generation || textRecognitionStartedFor_ == generation) return;
   textRecognitionStartedFor_ = generation;
   textProcessor_->startDeferredCaptureProcessing(*generation);
+}
+
+void ImageEditorViewController::prepareTextRecognition() {
+  if (d_.textProvider) d_.textProvider->prepare();
 }
 
 void ImageEditorViewController::refresh(bool reload) {

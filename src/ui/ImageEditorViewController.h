@@ -128,6 +128,8 @@ class ImageEditorViewController final : public EditorSessionHost,
   void setCapturePosition(std::optional<DesktopPoint> position);
   // The editor is on screen: recognition of the shown capture starts (once per capture).
   void startTextRecognition();
+  // A capture is being selected for this editor: the recogniser may load what it needs.
+  void prepareTextRecognition();
   // A render setting changed: the page follows (reload: rebuild or resend everything).
   void refresh(bool reload);
   // The inset balance changed: the image shown is derived again from the capture and the page

@@ -32,7 +32,7 @@ bool SystemClipboard::writeImage(const ClipboardImage& image) {
   }
   auto png = clipboardPNG(image);
   if (!png) return false;
-  if (!ClipboardOffer::install(clipboard, ClipboardOffer::forImage(std::move(png), image.pixels))) {
+  if (!ClipboardOffer::install(clipboard, ClipboardOffer::forImage(std::move(png)))) {
     PLOG_ERROR("unable to take the clipboard for an image");
     return false;
   }

@@ -55,8 +55,9 @@ GdkCursor* cameraCursor(GdkDisplay* display, int scale) {
 }  // namespace
 
 GtkSelectionOverlayWindow::GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content,
-                                                     bool composited, OverlaySurface surface, GdkMonitor* monitor)
-    : screen_(screen), content_(content), surface_(surface), monitor_(monitor) {
+                                                     bool composited, OverlaySurface surface, GdkMonitor* monitor,
+                                                     ServerSideStillUploader uploadStill)
+    : screen_(screen), content_(content), surface_(surface), monitor_(monitor), uploadStill_(std::move(uploadStill)) {
   // A popup is override-redirect: no decorations, above managed windows. On Wayland the window is
   // a toplevel that the layer shell or the full-screen state puts above the rest.
   window_ = gtk_window_new(surface_ == OverlaySurface::Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -119,6 +120,7 @@ GtkSelectionOverlayWindow::~GtkSelectionOverlayWindow() {
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(window_);
   g_object_unref(window_);
+  frozenOnServer_.reset();
   if (frozenSurface_) cairo_surface_destroy(frozenSurface_);
 }
 
@@ -251,14 +253,27 @@ int GtkSelectionOverlayWindow::onDraw(GtkWidget*, void* cr, void* self) {
   return TRUE;
 }
 
-void GtkSelectionOverlayWindow::draw(void* context) const {
+cairo_surface_t* GtkSelectionOverlayWindow::frozenSource(void* context) {
+  if (!frozenUploadTried_) {
+    frozenUploadTried_ = true;
+    if (uploadStill_)
+      frozenOnServer_ = uploadStill_(*screen_.frozenPixels, cairo_get_target(static_cast<cairo_t*>(context)));
+    if (frozenOnServer_) {
+      const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
+      cairo_surface_set_device_scale(frozenOnServer_->surface(), scale, scale);
+    }
+  }
+  return frozenOnServer_ ? frozenOnServer_->surface() : frozenSurface_;
+}
+
+void GtkSelectionOverlayWindow::draw(void* context) {
   auto* cr = static_cast<cairo_t*>(context);
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   if (frozenSurface_) {
     const ScreenPixels& pixels = *screen_.frozenPixels;
     const double scale = screen_.scale > 0 ? screen_.scale : 1.0;
-    cairo_set_source_surface(cr, frozenSurface_, (pixels.area().x - screen_.pixelFrame.x) / scale,
+    cairo_set_source_surface(cr, frozenSource(cr), (pixels.area().x - screen_.pixelFrame.x) / scale,
                              (pixels.area().y - screen_.pixelFrame.y) / scale);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   } else {

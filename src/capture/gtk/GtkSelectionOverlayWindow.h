@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "capture/CaptureScreen.h"
 #include "capture/OverlayFade.h"
 #include "capture/SelectionOverlay.h"
+#include "capture/gtk/ServerSideStill.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkFrameClock GdkFrameClock;
@@ -32,7 +34,8 @@ enum class OverlaySurface {
 class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
  public:
   GtkSelectionOverlayWindow(const CaptureScreen& screen, SelectionOverlayContent& content, bool composited,
-                            OverlaySurface surface = OverlaySurface::Popup, GdkMonitor* monitor = nullptr);
+                            OverlaySurface surface = OverlaySurface::Popup, GdkMonitor* monitor = nullptr,
+                            ServerSideStillUploader uploadStill = {});
   ~GtkSelectionOverlayWindow() override;
   GtkSelectionOverlayWindow(const GtkSelectionOverlayWindow&) = delete;
   GtkSelectionOverlayWindow& operator=(const GtkSelectionOverlayWindow&) = delete;
@@ -49,7 +52,8 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   static int onEvent(GtkWidget* widget, GdkEvent* event, void* self);
   static int onTick(GtkWidget* widget, GdkFrameClock* clock, void* self);
   static int retryGrab(void* self);
-  void draw(void* cr) const;
+  void draw(void* cr);
+  cairo_surface_t* frozenSource(void* cr);
   bool handleEvent(GdkEvent* event);
   bool tryGrab();
   void applyCursor();
@@ -60,6 +64,10 @@ class GtkSelectionOverlayWindow final : public SelectionOverlayWindow {
   GdkMonitor* monitor_;
   GtkWidget* window_ = nullptr;
   cairo_surface_t* frozenSurface_ = nullptr;
+  // The still copy on the X server, put there at the first frame.
+  ServerSideStillUploader uploadStill_;
+  std::unique_ptr<ServerSideStill> frozenOnServer_;
+  bool frozenUploadTried_ = false;
   OverlayCursor cursor_ = OverlayCursor::Arrow;
   OverlayFade fade_;
   unsigned tickID_ = 0;

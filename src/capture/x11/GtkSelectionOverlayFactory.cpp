@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "capture/gtk/GtkSelectionOverlayWindow.h"
+#include "capture/x11/FrozenScreenSurface.h"
 #include "capture/x11/X11ScreenGrabber.h"
 #include "foundation/Log.h"
 
@@ -123,7 +124,11 @@ std::vector<CaptureScreen> GtkSelectionOverlayFactory::snapshotScreens() {
 
 std::unique_ptr<SelectionOverlayWindow> GtkSelectionOverlayFactory::createOverlay(const CaptureScreen& screen,
                                                                                   SelectionOverlayContent& content) {
-  return std::make_unique<GtkSelectionOverlayWindow>(screen, content, composited());
+  return std::make_unique<GtkSelectionOverlayWindow>(
+      screen, content, composited(), OverlaySurface::Popup, nullptr,
+      [](const ScreenPixels& pixels, cairo_surface_t* like) -> std::unique_ptr<ServerSideStill> {
+        return FrozenScreenSurface::upload(pixels, like);
+      });
 }
 
 std::optional<Point> GtkSelectionOverlayFactory::pointerLocation() {

@@ -26,7 +26,13 @@ struct Job {
   std::string error;
   std::atomic<int> remaining{0};
   TextObservationCompletion completion;
+  // Told when the recognition has answered, if it is still there.
+  std::weak_ptr<TesseractEnginePool> engines;
 };
+
+void recognitionEnded(const Job& job) {
+  if (auto engines = job.engines.lock()) engines->endRecognition();
+}
 
 // Reads one band; the last band to finish answers.
 void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<TesseractEnginePool> engines) {
@@ -51,11 +57,12 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
   if (--job->remaining == 0) {
     if (!job->error.empty()) {
       job->completion(TextProcessingError::recognitionFailed(job->error));
-      return;
+    } else {
+      std::vector<TextObservation> lines;
+      for (auto& bandLines : job->bandLines) std::move(bandLines.begin(), bandLines.end(), std::back_inserter(lines));
+      job->completion(std::move(lines));
     }
-    std::vector<TextObservation> lines;
-    for (auto& bandLines : job->bandLines) std::move(bandLines.begin(), bandLines.end(), std::back_inserter(lines));
-    job->completion(std::move(lines));
+    recognitionEnded(*job);
   }
 }
 
@@ -67,6 +74,8 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
   auto job = std::make_shared<Job>();
   job->bitmap = std::move(bitmap);
   job->completion = std::move(completion);
+  job->engines = engines;
+  engines->beginRecognition();
   // Preparing the grey image and the cuts is itself work for a worker.
   RecognitionWorkers& runner = *workers;
   runner.run([job, halve, bands, workers = std::move(workers), engines = std::move(engines)]() mutable {
@@ -82,7 +91,10 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
         std::lock_guard lock(job->mutex);
         if (job->error.empty()) job->error = what;
       }
-      if (--job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(job->error));
+      if (--job->remaining == 0) {
+        job->completion(TextProcessingError::recognitionFailed(job->error));
+        recognitionEnded(*job);
+      }
     };
     for (int band = 0; band < count; ++band) {
       workers->run([job, band, engines]() mutable { readOneBand(job, band, std::move(engines)); }, bandFailed);
@@ -90,7 +102,10 @@ void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_p
     engines.reset();
   }, [job](const std::string& what) {
     // Before the bands were handed out nobody else will answer.
-    if (job->remaining == 0) job->completion(TextProcessingError::recognitionFailed(what));
+    if (job->remaining == 0) {
+      job->completion(TextProcessingError::recognitionFailed(what));
+      recognitionEnded(*job);
+    }
   });
 }
 

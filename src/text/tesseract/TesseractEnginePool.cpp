@@ -3,12 +3,15 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
+#include <iterator>
+
 #include "foundation/Log.h"
 #include "text/OpenMpThreadLimit.h"
 
 namespace pictova {
 
-TesseractEnginePool::TesseractEnginePool(TesseractOptions options) : options_(std::move(options)) {}
+TesseractEnginePool::TesseractEnginePool(TesseractOptions options, std::size_t idleEngines)
+    : options_(std::move(options)), idleEngines_(idleEngines) {}
 
 TesseractEnginePool::~TesseractEnginePool() = default;
 
@@ -53,6 +56,34 @@ void TesseractEnginePool::release(std::unique_ptr<tesseract::TessBaseAPI> engine
   engine->Clear();
   std::lock_guard lock(mutex_);
   idle_.push_back(std::move(engine));
+}
+
+void TesseractEnginePool::beginRecognition() {
+  std::lock_guard lock(mutex_);
+  ++recognitions_;
+}
+
+void TesseractEnginePool::endRecognition() {
+  std::lock_guard lock(mutex_);
+  if (recognitions_ > 0) --recognitions_;
+}
+
+void TesseractEnginePool::freeSpareEngines() {
+  std::vector<std::unique_ptr<tesseract::TessBaseAPI>> spare;
+  {
+    std::lock_guard lock(mutex_);
+    if (recognitions_ > 0 || idle_.size() <= idleEngines_) return;
+    // The engines loaded first are kept: their memory settled in the arenas long ago.
+    std::move(idle_.begin() + static_cast<std::ptrdiff_t>(idleEngines_), idle_.end(), std::back_inserter(spare));
+    idle_.resize(idleEngines_);
+  }
+  // Freed outside the lock: ending an engine takes a few milliseconds.
+  PLOG_DEBUG("text recognition: {} spare engines freed", spare.size());
+}
+
+std::size_t TesseractEnginePool::idleCount() {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
 }
 
 }  // namespace pictova

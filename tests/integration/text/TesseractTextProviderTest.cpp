@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <tesseract/baseapi.h>
 
 #include "RenderedText.h"
 #include "foundation/ManualMainQueue.h"
 #include "image/ImageDecoder.h"
 #include "text/TesseractTextProvider.h"
 #include "text/TextDetection.h"
+#include "text/tesseract/TesseractEnginePool.h"
 
 namespace pictova {
 namespace {
@@ -373,6 +375,35 @@ TEST(TesseractTextProviderTest, MayBeReleasedByItsOwnCompletion) {
   lock.unlock();
   // The provider's threads are joined here, on the main thread.
   queue.runUntilIdle();
+}
+
+// While a recognition runs every engine stays; once the last has ended only the kept ones do,
+// and they still read.
+TEST(TesseractTextProviderTest, EnginePoolFreesSpareEnginesOnlyWhenNoRecognitionRuns) {
+  TesseractEnginePool pool(TesseractOptions{}, 1);
+  std::string error;
+  pool.beginRecognition();
+  pool.beginRecognition();
+  std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
+  for (int i = 0; i < 3; ++i) {
+    engines.push_back(pool.acquire(&error));
+    ASSERT_TRUE(engines.back()) << error;
+  }
+  for (auto& engine : engines) pool.release(std::move(engine));
+  EXPECT_EQ(pool.idleCount(), 3u);
+  pool.endRecognition();
+  pool.freeSpareEngines();
+  EXPECT_EQ(pool.idleCount(), 3u);
+  pool.endRecognition();
+  pool.freeSpareEngines();
+  EXPECT_EQ(pool.idleCount(), 1u);
+
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
+  auto rendered = renderText({kLines, 20, false});
+  EXPECT_EQ(strings(recognise(provider, std::move(rendered.bitmap))), kLines);
+  auto again = renderText({kLines, 20, true});
+  EXPECT_EQ(strings(recognise(provider, std::move(again.bitmap))), kLines);
 }
 
 }  // namespace
