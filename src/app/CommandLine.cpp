@@ -165,7 +165,12 @@ std::string CommandLine::helpText() {
       "\n"
       "Options:\n"
       "  -h, --help     show this help and exit\n"
-      "  -V, --version  show the version and exit\n";
+      "  -V, --version  show the version and exit\n"
+      "\n"
+      "Environment:\n"
+      "  PICTOVA_BACKEND  how the screen is read: x11, wlroots (a wlroots compositor's screen\n"
+      "                   copies) or portal (the desktop portal); when unset, Wayland sessions use\n"
+      "                   the first of the two Wayland ways their desktop offers, others X11\n";
   return text;
 }
 
