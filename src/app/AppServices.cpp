@@ -23,9 +23,9 @@ AppServices::AppServices(SettingsStore& settings, MainQueue& queue, WorkerPool& 
                          DisplaySession session)
     : settings_(settings),
       notifier_(std::make_shared<GtkBezelNotifier>(queue)),
-      editorFactory_(makeEditors ? makeEditors(notifier_) : EditorControllerFactory{}),
-      alerts_(std::make_unique<GtkAlertPresenter>()),
       clipboard_(makeProgramClipboard(queue)),
+      editorFactory_(makeEditors ? makeEditors(notifier_, clipboard_) : EditorControllerFactory{}),
+      alerts_(std::make_unique<GtkAlertPresenter>()),
       capturePlatform_(makeCapturePlatform(session, workers)),
       captureService_(capturePlatform_->makeService(queue, *notifier_)),
       provider_(std::make_unique<EditorWindowProvider>(queue, editorFactory_)),

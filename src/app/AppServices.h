@@ -65,9 +65,10 @@ class AppServices {
  private:
   SettingsStore& settings_;
   std::shared_ptr<GtkBezelNotifier> notifier_;
+  // The program's one clipboard, shared with the editors.
+  std::shared_ptr<Clipboard> clipboard_;
   EditorControllerFactory editorFactory_;
   std::unique_ptr<GtkAlertPresenter> alerts_;
-  std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<CapturePlatform> capturePlatform_;
   std::unique_ptr<ScreenCaptureService> captureService_;
   std::unique_ptr<EditorWindowProvider> provider_;

@@ -1,7 +1,6 @@
 #include "app/EditorWindowFactory.h"
 
 #include "app/EditorWindowAdapter.h"
-#include "app/ProgramClipboard.h"
 #include "editor/EditorNotifier.h"
 #include "editor/ScreenshotArchive.h"
 #include "foundation/Log.h"
@@ -16,16 +15,17 @@ namespace {
 // What every editor of the program shares. Held by the factory and by each editor, so that it
 // outlives the last editor whatever the order of their ends.
 struct SharedEditorParts {
-  SharedEditorParts(SettingsStore& settings, MainQueue& queue, std::shared_ptr<EditorNotifier> programNotifier)
+  SharedEditorParts(SettingsStore& settings, MainQueue& queue, std::shared_ptr<EditorNotifier> programNotifier,
+                    std::shared_ptr<Clipboard> programClipboard)
       : archive(settings, queue),
-        clipboard(makeProgramClipboard(queue)),
+        clipboard(std::move(programClipboard)),
         sounds(settings),
         notifier(std::move(programNotifier)),
         textProvider(std::make_shared<TesseractTextProvider>(queue)),
         resources(editorResourceDirectory()) {}
 
   ScreenshotArchive archive;
-  std::unique_ptr<Clipboard> clipboard;
+  std::shared_ptr<Clipboard> clipboard;
   CanberraSoundEffect sounds;
   std::shared_ptr<EditorNotifier> notifier;
   std::shared_ptr<TesseractTextProvider> textProvider;
@@ -43,9 +43,10 @@ EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& cont
   DetectedTextHistory* history = context.detectedTextHistory;
   std::function<void()> hint = context.showDetectedTextHint;
   ReopenHistoryStore* reopenHistory = context.reopenHistory;
-  return [settings, queue, workers, timeouts, history, hint, reopenHistory](std::shared_ptr<EditorNotifier> notifier) -> EditorControllerFactory {
-    if (!notifier) return {};
-    auto parts = std::make_shared<SharedEditorParts>(*settings, *queue, std::move(notifier));
+  return [settings, queue, workers, timeouts, history, hint, reopenHistory](std::shared_ptr<EditorNotifier> notifier,
+                                                                               std::shared_ptr<Clipboard> clipboard) -> EditorControllerFactory {
+    if (!notifier || !clipboard) return {};
+    auto parts = std::make_shared<SharedEditorParts>(*settings, *queue, std::move(notifier), std::move(clipboard));
     // The recogniser loads its engines in the background: the first capture does not wait for it.
     parts->textProvider->prewarm();
     return [parts, settings, queue, workers, timeouts, history, hint, reopenHistory]() -> std::shared_ptr<EditorController> {

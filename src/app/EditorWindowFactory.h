@@ -10,6 +10,8 @@ typedef struct _GtkApplication GtkApplication;
 
 namespace pictova {
 
+class Clipboard;
+
 class DetectedTextHistory;
 class EditorNotifier;
 class MainQueue;
@@ -37,7 +39,9 @@ struct EditorWindowContext {
 // editors show their messages through it, beside those of the capture and the orchestration, and
 // hold it for as long as they live. Gives an empty factory when this build has no editor window;
 // then every capture ends in the "cannot open the editor" notice (its file kept in the archive).
-using EditorWindowFactoryMaker = std::function<EditorControllerFactory(std::shared_ptr<EditorNotifier> notifier)>;
+// The editors copy through the program's one clipboard, which they hold too.
+using EditorWindowFactoryMaker =
+    std::function<EditorControllerFactory(std::shared_ptr<EditorNotifier> notifier, std::shared_ptr<Clipboard> clipboard)>;
 
 EditorWindowFactoryMaker makeEditorWindowFactory(const EditorWindowContext& context);
 

@@ -9,11 +9,6 @@
 namespace pictova {
 namespace {
 
-constexpr const char* kURIListType = "text/uri-list";
-// What GNOME's and MATE's file managers offer for copied files: "copy" or "cut", then one URI a line.
-constexpr const char* kCopiedFilesType = "x-special/gnome-copied-files";
-constexpr const char* kPngType = "image/png";
-
 bool contains(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -46,9 +41,10 @@ void ClipboardOpenRequest::onTargets(GtkClipboard*, void* atoms, int count, void
     GCharPtr name(gdk_atom_name(targets[i]));
     if (name) self->targets_.emplace_back(name.get());
   }
-  if (contains(self->targets_, kURIListType)) {
+  const auto files = fileListType(self->targets_);
+  if (files == kURIListType) {
     gtk_clipboard_request_uris(self->clipboard_, onURIs, self);
-  } else if (contains(self->targets_, kCopiedFilesType)) {
+  } else if (files == kCopiedFilesType) {
     gtk_clipboard_request_contents(self->clipboard_, gdk_atom_intern_static_string(kCopiedFilesType),
                                    reinterpret_cast<GtkClipboardReceivedFunc>(onCopiedFiles), self);
   } else {
@@ -152,16 +148,25 @@ void ClipboardOpenRequest::onFileInfo(void* file, void* result, void* data) {
   self->checkNextFile();
 }
 
+std::optional<std::string> ClipboardOpenRequest::fileListType(const std::vector<std::string>& offered) {
+  if (contains(offered, kURIListType)) return kURIListType;
+  if (contains(offered, kCopiedFilesType)) return kCopiedFilesType;
+  return std::nullopt;
+}
+
+std::optional<std::string> ClipboardOpenRequest::imageType(const std::vector<std::string>& offered) {
+  if (contains(offered, kPngType)) return kPngType;
+  const auto readable = readableImageTypes();
+  auto found = std::find_if(offered.begin(), offered.end(),
+                            [&](const std::string& type) { return contains(readable, type); });
+  if (found == offered.end()) return std::nullopt;
+  return *found;
+}
+
 void ClipboardOpenRequest::requestImage() {
-  if (contains(targets_, kPngType)) {
-    imageType_ = kPngType;
-  } else {
-    const auto readable = readableImageTypes();
-    auto found = std::find_if(targets_.begin(), targets_.end(),
-                              [&](const std::string& target) { return contains(readable, target); });
-    if (found == targets_.end()) return finish({});
-    imageType_ = *found;
-  }
+  auto type = imageType(targets_);
+  if (!type) return finish({});
+  imageType_ = *type;
   gtk_clipboard_request_contents(clipboard_, gdk_atom_intern(imageType_.c_str(), FALSE),
                                  reinterpret_cast<GtkClipboardReceivedFunc>(onContents), this);
 }

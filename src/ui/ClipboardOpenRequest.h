@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,17 @@ class ClipboardOpenRequest {
 
   // The MIME types gdk-pixbuf can read here (PNG, JPEG, GIF, BMP, TIFF, SVG...).
   static std::vector<std::string> readableImageTypes();
+
+  // The types a clipboard offers copied files as, and the one image type always read first.
+  static constexpr const char* kURIListType = "text/uri-list";
+  // What GNOME's and MATE's file managers offer: "copy" or "cut", then one URI a line.
+  static constexpr const char* kCopiedFilesType = "x-special/gnome-copied-files";
+  static constexpr const char* kPngType = "image/png";
+  // Which of the offered types to read the copied files from: the URI list, else the file
+  // manager's; none when neither is offered.
+  static std::optional<std::string> fileListType(const std::vector<std::string>& offered);
+  // Which of the offered types to read the image in: PNG, else the first gdk-pixbuf reads.
+  static std::optional<std::string> imageType(const std::vector<std::string>& offered);
 
  private:
   ClipboardOpenRequest(GtkClipboard* clipboard, GCancellable* cancellable, std::weak_ptr<bool> alive,

@@ -415,13 +415,8 @@ void ImageEditorViewController::setWindowFrame(const DesktopRect& frame) {
     placement_.setFrame(frame);
     return;
   }
-  const int width = std::max(1, int(std::lround(frame.width)));
-  const int height = std::max(1, int(std::lround(frame.height)));
-  gtk_window_resize(window_, width, height);
+  gtk_window_resize(window_, std::max(1, int(std::lround(frame.width))), std::max(1, int(std::lround(frame.height))));
   gtk_window_move(window_, int(std::lround(frame.x)), int(std::lround(frame.y)));
-  // Kept offscreen while invisible (Wayland): the host takes the size the window will have.
-  GtkWidget* host = gtk_widget_get_toplevel(widget());
-  if (GTK_IS_OFFSCREEN_WINDOW(host)) gtk_widget_set_size_request(host, width, height);
 }
 
 std::vector<MonitorArea> ImageEditorViewController::monitors() const {

@@ -197,8 +197,11 @@ void ImageEditorWindowController::build(SettingsStore& settings) {
         if (!c || !c->window_) return;
         const int x = static_cast<int>(std::lround(frame.x));
         const int y = static_cast<int>(std::lround(frame.y));
-        gtk_window_resize(c->window_, std::max(1, static_cast<int>(std::lround(frame.width))),
-                          std::max(1, static_cast<int>(std::lround(frame.height))));
+        const int width = std::max(1, static_cast<int>(std::lround(frame.width)));
+        const int height = std::max(1, static_cast<int>(std::lround(frame.height)));
+        gtk_window_resize(c->window_, width, height);
+        // Content kept offscreen while invisible (Wayland) takes the size the window will have.
+        if (c->offscreen_) c->offscreen_->resize(width, height);
         // A window kept out of sight goes there when it is shown.
         if (c->placedOffScreenFrom_) c->placedOffScreenFrom_ = std::make_pair(x, y);
         else gtk_window_move(c->window_, x, y);

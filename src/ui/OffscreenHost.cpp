@@ -37,6 +37,10 @@ void OffscreenHost::adopt(GtkWindow* window) {
   owner_ = window;
 }
 
+void OffscreenHost::resize(int width, int height) {
+  if (child_) gtk_widget_set_size_request(offscreen_, width, height);
+}
+
 void OffscreenHost::giveBack() {
   if (!child_) return;
   g_object_ref(child_);

@@ -21,6 +21,8 @@ class OffscreenHost {
 
   // Moves the window's child here, at the window's size. Nothing when it is here already.
   void adopt(GtkWindow* window);
+  // The size the window will have when it is shown: the content here follows it.
+  void resize(int width, int height);
   // Moves the child back into the window it came from.
   void giveBack();
   bool holds() const { return child_ != nullptr; }

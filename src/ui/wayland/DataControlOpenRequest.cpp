@@ -15,15 +15,6 @@
 namespace pictova {
 namespace {
 
-constexpr const char* kURIListType = "text/uri-list";
-// What GNOME's and MATE's file managers offer for copied files: "copy" or "cut", then one URI a line.
-constexpr const char* kCopiedFilesType = "x-special/gnome-copied-files";
-constexpr const char* kPngType = "image/png";
-
-bool contains(const std::vector<std::string>& list, const std::string& value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 // The URIs of a text/uri-list: one a line, lines starting with "#" are comments.
 std::vector<std::string> uriList(const std::vector<std::uint8_t>& bytes) {
   const std::string text(bytes.begin(), bytes.end());
@@ -50,8 +41,7 @@ DataControlOpenRequest::DataControlOpenRequest(DataControlDevice& device, MainQu
 void DataControlOpenRequest::begin() {
   if (!WeakGuard::isAlive(alive_)) return finish({});
   types_ = device_.selectionTypes();
-  if (contains(types_, kURIListType)) return readFileList(kURIListType);
-  if (contains(types_, kCopiedFilesType)) return readFileList(kCopiedFilesType);
+  if (auto type = ClipboardOpenRequest::fileListType(types_)) return readFileList(*type);
   requestImage();
 }
 
@@ -60,7 +50,7 @@ void DataControlOpenRequest::readFileList(const std::string& type) {
                     [this, type](std::optional<std::vector<std::uint8_t>> bytes) {
                       if (!WeakGuard::isAlive(alive_)) return finish({});
                       if (!bytes) return takeFiles({});
-                      if (type == kURIListType) return takeFiles(uriList(*bytes));
+                      if (type == ClipboardOpenRequest::kURIListType) return takeFiles(uriList(*bytes));
                       takeFiles(ClipboardOpenRequest::copiedFileURIs(
                           std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
                     });
@@ -89,7 +79,8 @@ void DataControlOpenRequest::onFileInfo(void* file, void* result, void* data) {
   if (info && g_file_info_get_file_type(info.get()) == G_FILE_TYPE_REGULAR) {
     const char* contentType = g_file_info_get_content_type(info.get());
     GCharPtr mimeType(contentType ? g_content_type_get_mime_type(contentType) : nullptr);
-    if (mimeType && contains(ClipboardOpenRequest::readableImageTypes(), mimeType.get())) {
+    const auto readable = ClipboardOpenRequest::readableImageTypes();
+    if (mimeType && std::find(readable.begin(), readable.end(), mimeType.get()) != readable.end()) {
       ClipboardOpenContent content;
       content.imageFile = path;
       return self->finish(std::move(content));
@@ -101,16 +92,9 @@ void DataControlOpenRequest::onFileInfo(void* file, void* result, void* data) {
 }
 
 void DataControlOpenRequest::requestImage() {
-  std::string type;
-  if (contains(types_, kPngType)) {
-    type = kPngType;
-  } else {
-    const auto readable = ClipboardOpenRequest::readableImageTypes();
-    auto found = std::find_if(types_.begin(), types_.end(),
-                              [&](const std::string& each) { return contains(readable, each); });
-    if (found == types_.end()) return finish({});
-    type = *found;
-  }
+  const auto chosen = ClipboardOpenRequest::imageType(types_);
+  if (!chosen) return finish({});
+  const std::string type = *chosen;
   PipeReader::start(device_.receive(type), std::size_t(kMaxImageFileBytes), kStallSeconds, queue_,
                     [this, type](std::optional<std::vector<std::uint8_t>> bytes) {
                       ClipboardOpenContent content;

@@ -37,6 +37,7 @@
 #include "foundation/WorkerPool.h"
 #include "support/TestEnvironment.h"
 #include "ui/ImageEditorWindowController.h"
+#include "ui/SystemClipboard.h"
 
 namespace pictova::testing {
 namespace {
@@ -116,7 +117,7 @@ class EditorOrchestrationTest : public ::testing::Test {
   void build() {
     auto make = makeEditorWindowFactory(EditorWindowContext{nullptr, store_.get(), &queue_, &workers_, kTimeouts, nullptr, {}});
     ASSERT_TRUE(make);
-    auto factory = make(notifier_);
+    auto factory = make(notifier_, std::make_shared<SystemClipboard>(queue_));
     ASSERT_TRUE(factory);
     // Every editor window the program makes, the prewarmed, the cold and the slow route's alike.
     auto counted = [this, factory]() -> std::shared_ptr<EditorController> {

@@ -137,6 +137,37 @@ int differingPixels(const PixelBuffer& a, const PixelBuffer& b) {
   return different;
 }
 
+// What one `pictova capture` left behind: whether its overlay came up, its exit status, its
+// standard error and the picture it wrote.
+struct CaptureRun {
+  bool overlayShown = false;
+  int status = -1;
+  std::string errors;
+  DecodeResult picture;
+};
+
+// Runs `pictova capture ARGS -o FILE` (FILE in `folder`) with the environment; once `overlayUp`
+// holds (20 seconds at most), does what the user does there (`act`), waits for the command to end
+// and reads the picture.
+CaptureRun runCapture(const std::filesystem::path& folder, std::vector<std::string> args,
+                      const std::vector<std::pair<std::string, std::string>>& env,
+                      const std::function<bool()>& overlayUp, const std::function<void()>& act) {
+  const auto output = folder / "capture.png";
+  const auto errors = folder / "stderr.txt";
+  args.insert(args.begin(), "capture");
+  args.insert(args.end(), {"-o", output.string()});
+  Program capture(args, env, errors);
+  CaptureRun run;
+  run.overlayShown = waitFor(overlayUp, 20);
+  if (run.overlayShown) {
+    act();
+    run.status = capture.wait(20);
+  }
+  run.errors = readFile(errors);
+  if (run.status == 0) run.picture = decodeImageFile(output);
+  return run;
+}
+
 class WaylandCaptureCommandTest : public ::testing::TestWithParam<double> {
  protected:
   ScopedHome home;
@@ -150,16 +181,14 @@ TEST_P(WaylandCaptureCommandTest, WritesExactlyThePixelsUnderTheDrag) {
   ASSERT_TRUE(session.ready()) << session.error();
   const std::string untouched = session.screenPixel(int(600 / scale), int(400 / scale));
 
-  const auto output = home.home() / "capture.png";
-  const auto errors = home.home() / "stderr.txt";
-  Program capture({"capture", "-o", output.string()}, session.environment(), errors);
   // The overlay dims the screen once it is up.
-  ASSERT_TRUE(waitFor([&] { return session.screenPixel(int(600 / scale), int(400 / scale)) != untouched; }, 20))
-      << readFile(errors);
-  session.drag(101, 103, 401, 303);
-  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
-
-  auto written = decodeImageFile(output);
+  const CaptureRun run = runCapture(
+      home.home(), {}, session.environment(),
+      [&] { return session.screenPixel(int(600 / scale), int(400 / scale)) != untouched; },
+      [&] { session.drag(101, 103, 401, 303); });
+  ASSERT_TRUE(run.overlayShown) << run.errors;
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const auto& written = run.picture;
   ASSERT_TRUE(written) << written.message;
   const PixelBuffer& pixels = written.image->pixels;
   // The drag covers 300 by 200 of the output's pixels, whatever its scale.
@@ -200,15 +229,14 @@ TEST(WaylandPortalCaptureTest, WithThePortalForcedTheDragGivesTheSamePixels) {
   env.emplace_back("DBUS_SESSION_BUS_ADDRESS", portal.address());
   const std::string untouched = session.screenPixel(600, 400);
 
-  const auto output = home.home() / "capture.png";
-  const auto errors = home.home() / "stderr.txt";
-  Program capture({"capture", "-o", output.string(), "--verbose"}, env, errors);
-  ASSERT_TRUE(waitFor([&] { return session.screenPixel(600, 400) != untouched; }, 20)) << readFile(errors);
-  session.drag(101, 103, 401, 303);
-  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
-  EXPECT_NE(readFile(errors).find("Wayland (desktop portal)"), std::string::npos) << readFile(errors);
+  const CaptureRun run = runCapture(
+      home.home(), {"--verbose"}, env, [&] { return session.screenPixel(600, 400) != untouched; },
+      [&] { session.drag(101, 103, 401, 303); });
+  ASSERT_TRUE(run.overlayShown) << run.errors;
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("Wayland (desktop portal)"), std::string::npos) << run.errors;
 
-  auto written = decodeImageFile(output);
+  const auto& written = run.picture;
   ASSERT_TRUE(written) << written.message;
   ASSERT_EQ(written.image->pixels.width(), 300);
   ASSERT_EQ(written.image->pixels.height(), 200);
@@ -228,17 +256,16 @@ TEST(WaylandCaptureCommandTest, ADragOnASecondOutputOfAnotherScaleGivesThatOutpu
   ASSERT_TRUE(session.ready()) << session.error();
   const std::string untouched = session.screenPixel(1280 + 300, 200);
 
-  const auto output = home.home() / "capture.png";
-  const auto errors = home.home() / "stderr.txt";
-  Program capture({"capture", "-o", output.string()}, session.environment(), errors);
-  ASSERT_TRUE(waitFor([&] { return session.screenPixel(1280 + 300, 200) != untouched; }, 20)) << readFile(errors);
   // On the second output's window, 101,103 to 401,303 of its own pixels.
-  session.drag(kWidth + 101, 103, kWidth + 401, 303);
-  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+  const CaptureRun run = runCapture(
+      home.home(), {}, session.environment(), [&] { return session.screenPixel(1280 + 300, 200) != untouched; },
+      [&] { session.drag(kWidth + 101, 103, kWidth + 401, 303); });
+  ASSERT_TRUE(run.overlayShown) << run.errors;
+  ASSERT_EQ(run.status, 0) << run.errors;
   // Where the region lies in the layout: 50.5,51.5 points into the second output.
-  EXPECT_EQ(readFile(errors), "150x100+1331+52\n");
+  EXPECT_EQ(run.errors, "150x100+1331+52\n");
 
-  auto written = decodeImageFile(output);
+  const auto& written = run.picture;
   ASSERT_TRUE(written) << written.message;
   EXPECT_DOUBLE_EQ(written.image->scale, 2);
   const auto file = home.home() / "second.png";
@@ -270,25 +297,25 @@ TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlaced
       << session.screenPixel(400, 300);
 
   env.emplace_back("SWAYSOCK", sway.ipcSocket());
-  const auto output = home.home() / "window.png";
-  const auto errors = home.home() / "stderr.txt";
   const std::string xdotool = "DISPLAY=" + sway.xDisplay() + " xdotool ";
-  Program capture({"capture", "--window", "-o", output.string()}, env, errors);
   // The overlay tints the window under the pointer once it is up.
-  ASSERT_TRUE(waitFor([&] {
-    run(xdotool + "mousemove 400 300 mousemove 401 301");
-    return session.screenPixel(400, 300) != "  32 192  64\n";
-  }, 20)) << readFile(errors);
-  run(xdotool + "click 1");
-  ASSERT_EQ(capture.wait(20), 0) << readFile(errors);
+  const CaptureRun capture = runCapture(
+      home.home(), {"--window"}, env,
+      [&] {
+        run(xdotool + "mousemove 400 300 mousemove 401 301");
+        return session.screenPixel(400, 300) != "  32 192  64\n";
+      },
+      [&] { run(xdotool + "click 1"); });
+  ASSERT_TRUE(capture.overlayShown) << capture.errors;
+  ASSERT_EQ(capture.status, 0) << capture.errors;
 
-  auto written = decodeImageFile(output);
+  const auto& written = capture.picture;
   ASSERT_TRUE(written) << written.message;
   const PixelBuffer& pixels = written.image->pixels;
   // The 400 by 300 sway was told to make, its title bar and borders included.
   EXPECT_EQ(pixels.width(), 400);
   EXPECT_EQ(pixels.height(), 300);
-  const std::string geometry = readFile(errors);
+  const std::string& geometry = capture.errors;
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_EQ(std::sscanf(geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << geometry;
   EXPECT_EQ(geometry, "400x300+200+150\n");
