@@ -4,8 +4,9 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide] OUTPUT_FOLDER   (needs a display; see scripts/with-display.sh)
-// --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out.
+// Usage: pictova_text_fixtures [--wide | --second-batch] OUTPUT_FOLDER   (needs a display)
+// --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
+// --second-batch makes more screens of other kinds, split the same way.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -221,6 +222,11 @@ std::string upper(std::string text) {
   return text;
 }
 
+std::string upperFirst(std::string text) {
+  if (!text.empty()) text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 std::string plainEmail() {
   std::string local = pickOf(kFirst) + (pick(0, 1) ? "." : "_") + pickOf(kLast);
   if (pick(0, 2) == 0) local += std::to_string(pick(1, 99));
@@ -426,6 +432,210 @@ std::vector<Fixture> wideFixtures() {
   return list;
 }
 
+// The second batch ----------------------------------------------------------------------------
+// More of what users capture, drawn with a seed of its own so the first batch stays as it was:
+// git history with addresses in angle brackets, structured logs with values inside quotes and
+// brackets, a web server's access log, dotenv files, spreadsheets in narrow fonts with grid lines,
+// profile pages with underlined links and bold values, replies quoting a whole thread, and chats
+// with coloured names and mentions. Some screens are HiDPI captures.
+
+std::string sha(int n) { return hex(n); }
+
+std::string gitLogPage(bool dark) {
+  const std::string yellow = dark ? "#e5c07b" : "#b58900";
+  std::string body = "<div class=\"main mono\">";
+  for (int i = 0; i < 7; ++i) {
+    body += "<div style=\"color:" + yellow + "\">commit " + sha(40) + "</div>";
+    body += "<div>Author: " + upperFirst(pickOf(kFirst)) + " " + upperFirst(pickOf(kLast)) + " &lt;" + anyCaseEmail() + "&gt;</div>";
+    body += "<div>Date:   " + words(2) + " " + std::to_string(pick(10, 28)) + " " + std::to_string(pick(10, 23)) + ":" +
+            std::to_string(pick(10, 59)) + " 2026 +0100</div><div>&nbsp;</div>";
+    body += "<div>&nbsp;&nbsp;&nbsp;&nbsp;" + words(pick(4, 9)) + (i % 2 ? " (" + ipv4() + ")" : "") + "</div>";
+    if (i % 3 == 0) body += "<div>&nbsp;&nbsp;&nbsp;&nbsp;Co-authored-by: " + upperFirst(pickOf(kFirst)) + " &lt;" + anyCaseEmail() + "&gt;</div>";
+    body += "<div>&nbsp;</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string jsonLogPage(bool dark) {
+  const Palette c = palette(dark);
+  const auto key = [&](const std::string& name) { return "<span style=\"color:" + c.keyword + "\">\"" + name + "\"</span>:"; };
+  const auto str = [&](const std::string& inner) {
+    return "<span style=\"color:" + c.string + "\">\"</span>" + inner + "<span style=\"color:" + c.string + "\">\"</span>";
+  };
+  std::string body = "<div class=\"main mono\" style=\"font-size:0.9em\">";
+  for (int i = 0; i < 24; ++i) {
+    std::string line = "{" + key("ts") + str(std::to_string(pick(10, 23)) + ":" + std::to_string(pick(10, 59)) + ":" +
+                                              std::to_string(pick(10, 59)) + "." + digits(3)) + ",";
+    line += key("level") + str(pick(0, 3) ? "info" : "warn") + ",";
+    switch (i % 5) {
+      case 0: line += key("user") + str(anyCaseEmail()) + "," + key("msg") + str(words(pick(2, 4))); break;
+      case 1: line += key("client") + str(pick(0, 1) ? ipv4() : shortIpv6()) + "," + key("path") + str("/" + words(1) + "/" + words(1)); break;
+      case 2: line += key("card") + str(groupedCard(pick(0, 1) ? "-" : " ")) + "," + key("amount") + std::to_string(pick(1, 900)); break;
+      case 3: line += key("token") + str(punctuatedKey()); break;
+      default: line += key("msg") + str(words(pick(3, 7))) + "," + key("peer") + str(ipv4() + ":" + std::to_string(pick(1024, 65000))); break;
+    }
+    body += "<div style=\"white-space:nowrap\">" + line + "}</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string accessLogPage(bool) {
+  static const std::vector<std::string> methods{"GET", "POST", "PUT", "DELETE"};
+  std::string body = "<div class=\"main mono\" style=\"font-size:0.92em\">";
+  for (int i = 0; i < 26; ++i) {
+    const std::string client = i % 4 == 3 ? shortIpv6() : ipv4();
+    body += "<div style=\"white-space:nowrap\">" + client + " - - [" + std::to_string(pick(10, 28)) + "/Dec/2026:" +
+            std::to_string(pick(10, 23)) + ":" + std::to_string(pick(10, 59)) + ":" + std::to_string(pick(10, 59)) +
+            " +0000] \"" + pickOf(methods) + " /" + words(1) + "/" + words(1) + "?id=" + digits(pick(2, 5)) +
+            " HTTP/1.1\" " + std::to_string(pickOf(std::vector<int>{200, 200, 204, 301, 404, 500})) + " " + digits(pick(3, 5)) +
+            (i % 6 == 1 ? " \"" + anyCaseEmail() + "\"" : "") + "</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string dotenvPage(bool dark) {
+  const Palette c = palette(dark);
+  const auto name = [&](const std::string& text) { return "<span style=\"color:" + c.keyword + "\">" + text + "</span>="; };
+  std::string body = "<div class=\"main mono\" style=\"white-space:pre\">";
+  const auto line = [&](const std::string& text) { body += "<div>" + text + "</div>"; };
+  for (int block = 0; block < 4; ++block) {
+    line("<span style=\"color:" + c.comment + "\"># " + words(pick(2, 5)) + " (owner " + anyCaseEmail() + ")</span>");
+    line(name("DB_HOST") + (pick(0, 2) ? ipv4() : shortIpv6()));
+    line(name("DB_PORT") + std::to_string(pick(1024, 65000)));
+    line(name(upper(words(1)) + "_API_KEY") + punctuatedKey());
+    line(name("ALERT_EMAIL") + anyCaseEmail());
+    line(name("BILLING_TEST_CARD") + "\"" + groupedCard(pick(0, 1) ? " " : "-") + "\"");
+    line("");
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string spreadsheetPage(bool dark) {
+  const std::string grid = dark ? "#44474f" : "#c8ccd2";
+  const std::string head = dark ? "#33363c" : "#eceef1";
+  std::string cell = "border:1px solid " + grid + ";padding:1px 4px;white-space:nowrap";
+  std::string body = "<div style=\"padding:4px\"><table style=\"border-collapse:collapse;width:auto\"><tr>";
+  for (auto column : {"", "A", "B", "C", "D", "E", "F"}) body += "<th style=\"" + cell + ";background:" + head + "\">" + column + "</th>";
+  body += "</tr>";
+  for (int row = 1; row <= 30; ++row) {
+    body += "<tr><td style=\"" + cell + ";background:" + head + "\">" + std::to_string(row) + "</td>";
+    body += "<td style=\"" + cell + "\">" + upperFirst(pickOf(kFirst)) + " " + upperFirst(pickOf(kLast)) + "</td>";
+    body += "<td style=\"" + cell + "\">" + anyCaseEmail() + "</td>";
+    body += "<td style=\"" + cell + "\">" + groupedCard(pick(0, 2) ? " " : "-") + "</td>";
+    body += "<td style=\"" + cell + ";text-align:right\">" + std::to_string(pick(1, 9999)) + "." + digits(2) + "</td>";
+    body += "<td style=\"" + cell + "\">" + (row % 3 ? ipv4() : words(2)) + "</td>";
+    body += "<td style=\"" + cell + "\">" + words(pick(1, 3)) + "</td></tr>";
+  }
+  body += "</table></div>";
+  return body;
+}
+
+std::string profilePage(bool dark) {
+  const std::string link = dark ? "#8ab4f8" : "#1a0dab";
+  const auto linked = [&](const std::string& inner) {
+    return "<a style=\"color:" + link + ";text-decoration:underline\">" + inner + "</a>";
+  };
+  std::string body = "<div class=\"main\" style=\"max-width:1100px\"><h1>" + upperFirst(words(2)) + "</h1>";
+  for (int i = 0; i < 6; ++i) {
+    body += "<h2>" + upperFirst(words(pick(1, 3))) + "</h2><p>";
+    body += "Contact: " + linked(anyCaseEmail()) + " · Recovery address <b>" + anyCaseEmail() + "</b><br>";
+    body += "Signed in from <b>" + (pick(0, 1) ? ipv4() : shortIpv6()) + "</b> " + words(pick(2, 5)) + "<br>";
+    body += "Card ending in " + digits(4) + " replaced by <b>" + groupedCard(pick(0, 1) ? " " : "-") + "</b><br>";
+    if (i % 2 == 0) body += "Personal access token " + linked(punctuatedKey()) + "<br>";
+    body += words(pick(10, 20)) + "</p>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::string threadReplyPage(bool dark) {
+  const std::string bar = dark ? "#5a5d66" : "#c0c4cc";
+  std::string body = "<div class=\"main\">";
+  body += "<p class=\"muted\">To: " + anyCaseEmail() + ", " + anyCaseEmail() + "<br>Cc: " + anyCaseEmail() + "</p>";
+  body += "<p>" + words(pick(15, 30)) + ".</p>";
+  std::string quote;
+  for (int depth = 0; depth < 3; ++depth) {
+    quote = "<p>On " + words(1) + ", " + upperFirst(pickOf(kFirst)) + " " + upperFirst(pickOf(kLast)) + " &lt;" + anyCaseEmail() +
+            "&gt; wrote:</p><div style=\"border-left:3px solid " + bar + ";padding-left:10px\" class=\"muted\"><p>" +
+            words(pick(10, 25)) + " " + anySecret() + " " + words(pick(5, 12)) + ".</p>" + quote + "</div>";
+  }
+  body += quote;
+  body += "<p>--<br>" + upperFirst(pickOf(kFirst)) + " " + upperFirst(pickOf(kLast)) + " | " + anyCaseEmail() + "<br>" +
+          words(3) + "</p></div>";
+  return body;
+}
+
+std::string mentionChatPage(bool dark) {
+  static const std::vector<std::string> light{"#c0392b", "#2471a3", "#1e8449", "#8e44ad"};
+  static const std::vector<std::string> darkColours{"#ff7b72", "#79c0ff", "#7ee787", "#d2a8ff"};
+  std::string body = "<div class=\"main\">";
+  for (int i = 0; i < 16; ++i) {
+    const std::string colour = pickOf(dark ? darkColours : light);
+    std::string text = words(pick(3, 10));
+    switch (i % 5) {
+      case 0: text += " @" + pickOf(kFirst) + " can you mail " + anyCaseEmail() + "?"; break;
+      case 1: text += ": " + (pick(0, 1) ? ipv4() : shortIpv6()) + "," + " " + words(2); break;
+      case 2: text += " (" + groupedCard(pick(0, 1) ? " " : "-") + ")"; break;
+      case 3: text += " `" + punctuatedKey() + "`"; break;
+      default: text += " " + words(pick(2, 6)); break;
+    }
+    body += "<div style=\"margin:6px 0\"><b style=\"color:" + colour + "\">" + upperFirst(pickOf(kFirst)) + "</b> <span class=\"muted\">" +
+            std::to_string(pick(10, 23)) + ":" + std::to_string(pick(10, 59)) + "</span><br>" + text + "</div>";
+  }
+  body += "</div>";
+  return body;
+}
+
+std::vector<Fixture> secondBatchFixtures() {
+  rng.seed(20270103);
+  struct Kind {
+    const char* name;
+    std::string (*make)(bool dark);
+    std::vector<std::string> families;
+  };
+  const std::vector<Kind> kinds{
+      {"gitlog", gitLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"jsonlog", jsonLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"accesslog", accessLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"dotenv", dotenvPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"sheet", spreadsheetPage, {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans Condensed"}},
+      {"profile", profilePage, {"Liberation Serif", "DejaVu Serif", "Liberation Sans"}},
+      {"reply", threadReplyPage, {"DejaVu Sans", "Liberation Sans", "Liberation Serif"}},
+      {"mentions", mentionChatPage, {"DejaVu Sans", "Liberation Sans"}},
+  };
+  std::vector<Fixture> list;
+  for (const auto& kind : kinds) {
+    for (bool dark : {false, true}) {
+      for (int n = 0; n < 3; ++n) {
+        const int font = pick(11, 20);
+        const std::string family = pickOf(kind.families);
+        // One screen in four is a HiDPI capture: two pixels a point, the font in points.
+        const double zoom = pick(0, 3) == 0 ? 2 : 1;
+        std::string tag = family;
+        for (char& ch : tag) ch = ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string name = std::string(kind.name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px-" + tag +
+                                 (zoom == 2 ? "-2x-" : "-") + std::to_string(n + 1);
+        std::string html = page(dark, font, family, kind.make(dark));
+        if (family.find("Mono") != std::string::npos) {
+          const std::string from = "'DejaVu Sans Mono',monospace";
+          for (auto at = html.find(from); at != std::string::npos; at = html.find(from, at + 1))
+            html.replace(at, from.size(), "'" + family + "',monospace");
+        }
+        list.push_back({name, html, zoom, ""});
+      }
+    }
+  }
+  std::vector<std::size_t> order(list.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(103));
+  for (std::size_t i = 0; i < order.size(); ++i) list[order[i]].subfolder = i < order.size() / 2 ? "dev" : "held-out";
+  return list;
+}
+
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
   struct Kind {
@@ -549,16 +759,17 @@ void next(Run* run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool wide = argc == 3 && std::string(argv[1]) == "--wide";
+  const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
+  const bool wide = set == "--wide" || set == "--second-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
   Run run;
   run.folder = argv[wide ? 2 : 1];
   std::filesystem::create_directories(run.folder);
-  run.fixtures = wide ? wideFixtures() : fixtures();
+  run.fixtures = set == "--wide" ? wideFixtures() : set == "--second-batch" ? secondBatchFixtures() : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
   GtkWidget* window = gtk_offscreen_window_new();

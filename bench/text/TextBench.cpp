@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,8 +92,10 @@ double coverage(const Secret& secret, const std::vector<TextRect>& rects) {
   return secret.box.width > 0 ? covered / secret.box.width : 0;
 }
 
-// Prints what the recogniser read inside a rectangle in image points.
-void printReading(const std::vector<TextObservation>& lines, const TextRect& area, double pointsWide, double pointsHigh) {
+// What the recogniser read inside a rectangle in image points, line by line.
+std::vector<std::string> readingsIn(const std::vector<TextObservation>& lines, const TextRect& area, double pointsWide,
+                                    double pointsHigh) {
+  std::vector<std::string> readings;
   double middle = area.y + area.height / 2;
   for (const auto& line : lines) {
     const TextCandidate* candidate = line.topCandidate();
@@ -104,8 +108,20 @@ void printReading(const std::vector<TextObservation>& lines, const TextRect& are
       from = std::min(from, character.begin);
       to = std::max(to, character.end);
     }
-    if (from < to) std::printf("      read \"%s\"\n", candidate->string().substr(from, to - from).c_str());
+    if (from < to) readings.push_back(candidate->string().substr(from, to - from));
   }
+  return readings;
+}
+
+// What a rule matches as it is written though it is no secret: a clock time ("18:39", "12:17:35",
+// "2026:22:35:31" of a log's date) for the IP rule, a commit's 40 hexadecimal digits for the key
+// rule. Covers there are counted apart from the other false positives.
+bool matchedAsWritten(DetectionRule rule, const std::string& reading) {
+  static const std::regex time("^[^0-9]*[0-9]{1,8}(:[0-9]{2}){1,3}[^0-9:]*$");
+  if (rule == DetectionRule::ipAddresses) return std::regex_match(reading, time);
+  if (rule != DetectionRule::apiKeys || reading.size() < 38 || reading.size() > 42) return false;
+  const auto hex = std::count_if(reading.begin(), reading.end(), [](unsigned char c) { return std::isxdigit(c); });
+  return hex * 10 >= std::ptrdiff_t(reading.size()) * 9;
 }
 
 }  // namespace
@@ -160,12 +176,13 @@ int main(int argc, char** argv) {
   TesseractTextProvider provider(queue, options);
   std::printf("OpenMP thread limit %d; psm %d, bands %d, tesseract inversion %s, dark inversion %s, halve 2x %s\n",
               openMpThreadLimit(), options.pageSegmentationMode, options.bands, options.tesseractInversionPass ? "on" : "off",
-              options.invertDarkBands ? "on" : "off", options.halveFromScale > 0 ? "on" : "off");
+              options.invertDarkBands ? "on" : "off",
+              options.halveFromScale > 0 ? ("from " + std::to_string(int(options.halveFromScale)) + "x").c_str() : "off");
   std::printf("%-28s %7s %7s %6s %9s %9s %9s %9s\n", "image", "secrets", "found", "FP", "cold s", "warm s", "cpu s",
               "cli s");
   double totalCpu = 0;
 
-  int totalSecrets = 0, totalFound = 0, totalFalse = 0;
+  int totalSecrets = 0, totalFound = 0, totalFalse = 0, totalAsWritten = 0;
   std::map<std::string, std::pair<int, int>> perRule;
   std::vector<double> warmTimes;
   std::vector<std::string> unreachable;
@@ -258,7 +275,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    int falsePositives = 0;
+    int falsePositives = 0, asWritten = 0;
     for (const auto& item : result.sensitive) {
       bool onSecret = false;
       for (const auto& secret : secrets) {
@@ -266,18 +283,23 @@ int main(int argc, char** argv) {
         double cx = item.rect.x + item.rect.width / 2, cy = item.rect.y + item.rect.height / 2;
         if (cx >= grown.x && cx <= grown.maxX() && cy >= grown.y && cy <= grown.maxY()) onSecret = true;
       }
-      if (!onSecret) {
-        ++falsePositives;
-        if (verbose) {
-          std::printf("   false %-12s at %.0f,%.0f %.0fx%.0f\n", std::string(detectionRuleInfo(item.rule).name).c_str(),
-                      item.rect.x, item.rect.y, item.rect.width, item.rect.height);
-          printReading(lines, item.rect, bitmap->width() / scale, bitmap->height() / scale);
-        }
+      if (onSecret) continue;
+      const auto readings = readingsIn(lines, item.rect, bitmap->width() / scale, bitmap->height() / scale);
+      if (readings.size() == 1 && matchedAsWritten(item.rule, readings.front())) {
+        ++asWritten;
+        continue;
+      }
+      ++falsePositives;
+      if (verbose) {
+        std::printf("   false %-12s at %.0f,%.0f %.0fx%.0f\n", std::string(detectionRuleInfo(item.rule).name).c_str(),
+                    item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+        for (const auto& reading : readings) std::printf("      read \"%s\"\n", reading.c_str());
       }
     }
     totalSecrets += int(secrets.size()) - outOfReach;
     totalFound += found;
     totalFalse += falsePositives;
+    totalAsWritten += asWritten;
     double cliSeconds = cli ? tesseractCommandSeconds(path) : 0;
     double cpu = cpuTimes.back();
     totalCpu += cpu;
@@ -290,6 +312,8 @@ int main(int argc, char** argv) {
               totalFound, totalSecrets, totalSecrets ? 100.0 * totalFound / totalSecrets : 0.0,
               double(totalFalse) / double(warmTimes.size()), totalFalse, warmTimes.size(),
               warmTimes.empty() ? 0.0 : warmTimes[warmTimes.size() / 2], warmTimes.empty() ? 0.0 : warmTimes.back());
+  std::printf("clock times and commit hashes, covered as the rules are written: %.2f per image (%d), not counted above\n",
+              double(totalAsWritten) / double(std::max<std::size_t>(1, warmTimes.size())), totalAsWritten);
   std::printf("mean CPU %.3f s per image\n", totalCpu / double(std::max<std::size_t>(1, warmTimes.size())));
   for (const auto& [rule, counts] : perRule) std::printf("  %-13s %d/%d\n", rule.c_str(), counts.second, counts.first);
   if (!unreachable.empty()) {

@@ -21,8 +21,10 @@ struct TesseractOptions {
   // a window's text is rarely spread evenly, and bands handed out as threads come free keep both
   // cores busy to the end.
   int bands = 0;
-  // A bitmap with this many pixels per point or more is recognised at half size.
-  double halveFromScale = 2.0;
+  // A bitmap with this many pixels per point or more is recognised at half size. A 2x capture is
+  // read as it is: halved, the small text of a HiDPI terminal or table (11 to 13 points) is read
+  // far worse, and the second looks its misreadings cost take longer than the pixels saved.
+  double halveFromScale = 3.0;
   // The grey image is enlarged by this factor before recognition (1 = as captured).
   double upscale = 1.0;
   // Words that look like what the redaction rules find (an "@", numbers with separators, long

@@ -128,18 +128,52 @@ std::string_view withoutPrefixLength(std::string_view word) {
 // How far a cover reaches past the recognised box on every side, as a share of its height.
 constexpr double kCoverMargin = 0.1;
 
-// Capitals only (the rules are matched case-insensitively, so it turns that off): a local part
-// ending in a letter or digit, the "G", "Q" or "©" the "@" became, then a domain whose first
-// label has three characters or more and a top-level domain of two to six letters, the whole
-// word.
+// Addresses the e-mail rule does not see because the recogniser misread them. Each is covered as
+// one word when no cover of the rule already lies on it.
+//
+// An address in capitals whose "@" was read as "G", "Q" or "©" (the rules are matched
+// case-insensitively; "(?-i)" turns that off): a local part ending in a letter or digit, that
+// letter, then a domain whose first label has three characters or more and a top-level domain
+// of two to six letters, the whole word.
 constexpr std::string_view kCapitalAddressWithMisreadAt =
     "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.[A-Z0-9-]+)*"
     "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
+// An address in capitals whose "@" was lost outright and whose local part holds an underscore
+// ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
+// stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays.
+constexpr std::string_view kCapitalAddressWithLostAt =
+    "(?-i)(?<![A-Za-z0-9._%+-@])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.[A-Z0-9-]+)*"
+    "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
+// An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
+// "ACME.1O"): the rule wants letters only there.
+constexpr std::string_view kAddressWithMisreadTopLevelDomain =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.(?=[A-Za-z01]*[A-Za-z])(?=[A-Za-z]*[01])"
+    "[A-Za-z01]{2,6}(?![A-Za-z0-9])";
+// The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
+// as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
+// local part, which such names seldom hold, and never before a bracket (a call).
+constexpr std::string_view kAddressWithMisreadAt =
+    "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
+    "(?:\\.[A-Za-z0-9-]+)*\\.[a-z]{2,6}(?![A-Za-z0-9@(])";
+constexpr std::array<std::string_view, 4> kMisreadAddressPatterns{
+    kCapitalAddressWithMisreadAt, kCapitalAddressWithLostAt, kAddressWithMisreadTopLevelDomain, kAddressWithMisreadAt};
 
-// An address in capitals whose "@" was read as a letter ("G", "Q") or lost: letters, digits and
-// the address's punctuation, mostly capitals, ending in a full stop and a top-level domain of two
-// to six letters. Read again limited to an address's characters, the "@" usually comes back.
+// The word without the quotes, brackets and punctuation around it ("<ann@example.org>",
+// "\"10.0.0.1\","); a trailing "-" is often an underline under the last letters.
+std::string_view withoutSurroundingPunctuation(std::string_view word) {
+  constexpr std::string_view before = "\"'`<([{", after = "\"'`>)]},;:-";
+  while (!word.empty() && before.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
+  while (!word.empty() && after.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  return word;
+}
+
+// An address whose "@" was read as a letter or lost: letters, digits and the address's
+// punctuation, ending in a full stop and a top-level domain of two to six letters; in capitals
+// ("JOHN.TANAKAGACME.IO"), or in lower case with an underscore or a "G", "Q" or "©" among its
+// letters where the "@" was ("anna_okaforGexample.com", "yuki_silvastudio.design"). Read again
+// limited to an address's characters, the "@" often comes back.
 bool looksLikeAddressWithoutAt(std::string_view word) {
+  word = withoutSurroundingPunctuation(word);
   if (word.size() < 10 || word.find('@') != std::string_view::npos) return false;
   const auto dot = word.rfind('.');
   if (dot == std::string_view::npos || dot < 6) return false;
@@ -148,14 +182,21 @@ bool looksLikeAddressWithoutAt(std::string_view word) {
       !std::all_of(ending.begin(), ending.end(), [](unsigned char c) { return std::isalpha(c); })) {
     return false;
   }
-  int upper = 0, lower = 0;
-  for (unsigned char c : word) {
-    if (c >= 0x80) continue;  // a misread "@" ("©")
+  int upper = 0, lower = 0, misreadAt = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x80) {  // a misread "@" ("©")
+      ++misreadAt;
+      continue;
+    }
     if (!std::isalnum(c) && std::string_view("._%+-").find(char(c)) == std::string_view::npos) return false;
     upper += std::isupper(c) != 0;
     lower += std::islower(c) != 0;
+    if ((c == 'G' || c == 'Q') && i > 0 && i < dot && std::islower(static_cast<unsigned char>(word[i + 1]))) ++misreadAt;
   }
-  return upper >= 8 && lower <= 1;
+  if (upper >= 8 && lower <= 1) return true;
+  const bool underscore = word.substr(0, dot).find('_') != std::string_view::npos;
+  return lower >= 8 && upper <= 1 && (underscore || misreadAt > 0);
 }
 
 // The first group of an IPv6 address where the first reading stopped at its colon ("2a0:",
@@ -273,19 +314,35 @@ bool looksLikeHexFragment(std::string_view word) {
 }
 
 // A whole IPv6 address read with a few of its characters wrong: colons (some read as "-") between
-// hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"). The rule covers only
-// the part between two misreadings; the cover takes the whole word.
+// hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"), quotes or brackets
+// around it. The rule covers only the part between two misreadings; the cover takes the whole
+// word.
 bool looksLikeMisreadAddress(std::string_view word) {
+  word = withoutSurroundingPunctuation(word);
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);  // a quote after it read as "."
   word = withoutPrefixLength(word);
   if (word.size() < 8 || word.size() > 45) return false;
-  int colons = 0;
+  int colons = 0, slashes = 0;
   for (unsigned char c : word) {
     if (c == ':') ++colons;
+    else if (c == '/') ++slashes;  // a "7" ("le0/7:7816" for "1e07:7816")
     else if (c != '-' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
       return false;
     }
   }
-  return colons >= 2;
+  return colons >= 2 && slashes <= 1;
+}
+
+// Hexadecimal groups, their look-alikes and colons, with at most one other character: "#280::d41"
+// of "fe80::d41", not "[26/Dec/2026:20:49:25".
+bool looksLikeHexWordWithOneStranger(std::string_view word) {
+  int strangers = 0;
+  for (unsigned char c : word) {
+    if (c != ':' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
+      ++strangers;
+    }
+  }
+  return strangers <= 1;
 }
 
 // Whether b lies on a's line just after it: most of the smaller height shared, and at most two
@@ -328,6 +385,16 @@ std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const st
   }
   for (const auto& word : words) {
     if (looksLikeMisreadAddress(word.text)) pairs.push_back(word.box);
+    // A word of hexadecimal groups that the rule covers mostly, but not from its first character
+    // ("#280::d41:fe88:5645:f101" for "fe80::..."): the misread start is part of the address.
+    if (std::count(word.text.begin(), word.text.end(), ':') < 2 || !looksLikeHexWordWithOneStranger(word.text)) continue;
+    for (const auto& rect : rects) {
+      const double shared = std::min(rect.maxX(), word.box.maxX()) - std::max(rect.x, word.box.x);
+      if (rect.intersects(word.box) && shared >= 0.6 * word.box.width) {
+        pairs.push_back(word.box);
+        break;
+      }
+    }
   }
   for (auto& rect : rects) {
     for (bool grown = true; grown;) {
@@ -453,13 +520,14 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     }
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
     if (info.rule != DetectionRule::emails) continue;
-    // The e-mail rule never sees an address in capitals whose "@" was read as a "G" or "Q"; the
-    // word is covered whole when the rest of it after that letter is a domain.
-    for (const auto& rect : findPattern(observations, kCapitalAddressWithMisreadAt, bitmapWidth, bitmapHeight)) {
-      TextRect word = rect.dividedBy(scale);
-      const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),
-                                     [&](const SensitiveTextRect& s) { return textRectsOverlap(word, s.rect); });
-      if (!found) result.sensitive.push_back({word, info.rule});
+    // Addresses misread so that the rule never sees them are covered whole.
+    for (const auto pattern : kMisreadAddressPatterns) {
+      for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) {
+        TextRect word = rect.dividedBy(scale);
+        const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),
+                                       [&](const SensitiveTextRect& s) { return textRectsOverlap(word, s.rect); });
+        if (!found) result.sensitive.push_back({word, info.rule});
+      }
     }
   }
   for (const auto& rect : findPattern(observations, kWordPattern, bitmapWidth, bitmapHeight)) {

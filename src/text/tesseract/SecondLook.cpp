@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,40 @@ bool hasLostStop(const std::vector<ReadWord>& words) {
   return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(word.text()); });
 }
 
+// A word glued to its neighbours by punctuation (a line of compact JSON, a quoted value, an address
+// in angle brackets) is looked at piece by piece. Read again whole, limited to an address's or a
+// key's characters, its quotes and braces are lost and its pieces run together into nonsense.
+struct Segment {
+  ReadWord word;
+  int leftLimit, rightLimit;  // the punctuation either side, which a grown box stays inside
+};
+
+std::vector<Segment> segmentsOf(const ReadWord& word) {
+  // Quotes and angle brackets only: small text reads a full stop or a colon as "," or ";", a
+  // colon as "'", and a key's "j", "J" or "l" as a bracket or a brace.
+  constexpr std::string_view separators = "\"<>";
+  std::vector<Segment> segments;
+  Segment current{{}, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  auto flush = [&](int rightLimit) {
+    if (current.word.symbols.empty()) return;
+    current.rightLimit = rightLimit;
+    current.word.box = current.word.symbols.front().box;
+    for (const auto& symbol : current.word.symbols) current.word.box = current.word.box.unitedWith(symbol.box);
+    segments.push_back(std::move(current));
+    current = {{}, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  };
+  for (const auto& symbol : word.symbols) {
+    if (symbol.text.size() == 1 && separators.find(symbol.text[0]) != std::string_view::npos) {
+      flush(symbol.box.left);
+      current.leftLimit = symbol.box.right;
+      continue;
+    }
+    current.word.symbols.push_back(symbol);
+  }
+  flush(std::numeric_limits<int>::max());
+  return segments;
+}
+
 }  // namespace
 
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
@@ -128,8 +163,14 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   };
   for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
-      if (word.symbols.empty() || !looksSensitive(word.text())) continue;
-      regions.push_back({l, grown(l, word.box, sensitiveWordShape(word.text())), word.text(), std::nullopt});
+      for (const auto& segment : segmentsOf(word)) {
+        const std::string text = segment.word.text();
+        if (!looksSensitive(text)) continue;
+        PixelBox box = grown(l, segment.word.box, sensitiveWordShape(text));
+        box.left = std::max(box.left, segment.leftLimit);
+        box.right = std::min(box.right, segment.rightLimit);
+        regions.push_back({l, box, text, std::nullopt});
+      }
     }
   }
   // An IPv6 address whose colons the first pass dropped comes in pieces, none of which need look
@@ -209,6 +250,15 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
                     if (digitsIn(text) >= 3 && text.find(':') != std::string::npos) return SensitiveWordShape::hexGroups;
                     return std::nullopt;
                   });
+  // A dotted number whose full stop the first pass read as a space ("178.23.242" and "88").
+  readPiecesAgain(
+      [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+      },
+      1.0, [&](const std::string& text) -> std::optional<SensitiveWordShape> {
+        if (std::count(text.begin(), text.end(), '.') >= 2 && digitsIn(text) >= 4) return SensitiveWordShape::digitGroups;
+        return std::nullopt;
+      });
   readPiecesAgain(keyPiece, 2.0, [&](const std::string& text) -> std::optional<SensitiveWordShape> {
     if (text.size() >= 24 && digitsIn(text) >= 2) return SensitiveWordShape::identifier;
     return std::nullopt;
@@ -261,14 +311,29 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
       return cx >= region.box.left && cx < region.box.right && cy >= region.box.top && cy < region.box.bottom;
     };
+    // A word the region took the middle of (a value between quotes) falls into what is left on
+    // either side.
     for (auto& line : lines) {
+      std::vector<ReadWord> kept;
       for (auto& word : line.words) {
-        if (std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return inside(symbol.box); }) == 0) continue;
-        if (word.symbols.empty()) continue;
-        word.box = word.symbols.front().box;
-        for (const auto& symbol : word.symbols) word.box = word.box.unitedWith(symbol.box);
+        ReadWord run;
+        auto keep = [&] {
+          if (run.symbols.empty()) return;
+          run.box = run.symbols.front().box;
+          for (const auto& symbol : run.symbols) run.box = run.box.unitedWith(symbol.box);
+          kept.push_back(std::move(run));
+          run = {};
+        };
+        for (auto& symbol : word.symbols) {
+          if (inside(symbol.box)) {
+            keep();
+          } else {
+            run.symbols.push_back(std::move(symbol));
+          }
+        }
+        keep();
       }
-      std::erase_if(line.words, [](const ReadWord& word) { return word.symbols.empty(); });
+      line.words = std::move(kept);
     }
     auto& target = lines[region.line].words;
     for (auto& word : words) target.push_back(std::move(word));

@@ -251,6 +251,11 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
         {DetectionRule::apiKeys, 147, 427, 36}, {DetectionRule::emails, 182, 371, 51},
         {DetectionRule::ipAddresses, 238, 322, 66}}},
       {"ipv6-zero-read-as-at-15px-dark.png", "hexadecimal groups around an \"@\"", {{DetectionRule::ipAddresses, 451, 667, 20}}},
+      // "<anna_okaforGexample.com>" in a commit's trailer: the "@" read as "G", and read again
+      // (limited to an address's characters) it stays one.
+      {"address-at-read-as-g-11px.png",
+       "an \"@\" read as a capital in lower case",
+       {{DetectionRule::ipAddresses, 287, 378, 7.5}, {DetectionRule::emails, 224, 385, 22.5}}},
   };
   ManualMainQueue queue;
   TesseractTextProvider provider(queue);
@@ -278,6 +283,31 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
       EXPECT_GE(covered, 0.95) << "secret at " << secret.left << ".." << secret.right << " in\n" << lines;
     }
   }
+}
+
+// A line of compact JSON is one long word. Its values are read again one by one, between their
+// quotes: read again whole, limited to a card's characters, the line lost its quotes and its
+// keys ran into its values.
+TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
+  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "card-in-compact-json-26px.png");
+  ASSERT_TRUE(decoded) << decoded.message;
+  const int width = decoded.image->pixels.width();
+  const int height = decoded.image->pixels.height();
+  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
+  std::string lines;
+  for (const auto& line : result.detectedText) lines += line + "\n";
+  EXPECT_NE(lines.find("\"card\":\"5440 9264 5107 9723\""), std::string::npos) << lines;
+  // The card (672..938 px, its middle 40 px from the top) is covered by the card rule, as the
+  // bench counts a cover: 95% of its width.
+  const bool covered = std::any_of(result.sensitive.begin(), result.sensitive.end(), [&](const SensitiveTextRect& found) {
+    const double centreY = height - 40.0;
+    const double overlap = std::min(938.0, found.rect.maxX()) - std::max(672.0, found.rect.x);
+    return found.rule == DetectionRule::creditCards && overlap >= 0.95 * (938 - 672) && found.rect.y <= centreY &&
+           found.rect.maxY() >= centreY;
+  });
+  EXPECT_TRUE(covered) << lines;
 }
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {

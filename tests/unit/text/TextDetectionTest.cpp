@@ -211,22 +211,37 @@ TEST(DetectTextTest, OrdersByRuleThenLineAndHonoursSwitchesAndScale) {
   EXPECT_EQ(none.words.size(), 8u);
 }
 
-// An address in capitals whose "@" the recogniser read as "G" or "Q" is still covered, as one
-// word; capitals without such a domain after the letter, and lower case, are left alone.
-TEST(DetectTextTest, AnAddressInCapitalsWithItsAtReadAsALetterIsCoveredWhole) {
+// An address whose "@" or top-level domain the recogniser misread is still covered, as one word;
+// words that only resemble such a misreading are left alone.
+TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
   struct Case {
     std::string line;
     std::vector<std::string> covered;
   };
   const std::vector<Case> cases{
+      // Capitals, the "@" read as "G" or "Q", or lost beside an underscore.
       {"BILLING JOHN.TANAKAGACME.IO NOW", {"JOHN.TANAKAGACME.IO"}},
       {"TO YUKI_MARTINGSTUDIO.DESIGN", {"YUKI_MARTINGSTUDIO.DESIGN"}},
       {"CC OLGA.HADDAD36QMAIL.EXAMPLE.NET", {"OLGA.HADDAD36QMAIL.EXAMPLE.NET"}},
+      {"\"YUKI_SMITHEXAMPLE.COM\" 200", {"YUKI_SMITHEXAMPLE.COM"}},
+      {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG"}},  // an underline's "-"
       {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
+      // Lower case: the "@" read as a capital, with an underscore or a digit before it.
+      {"Author: Pierre <anna_okaforGexample.com>", {"anna_okaforGexample.com"}},
+      {"by maria_silva66GexampLe.com today", {"maria_silva66GexampLe.com"}},
+      // A top-level domain with an "O" read as "0" or an "I" as "1".
+      {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
+      {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
+      // Left alone: host names, file names, members of camel-cased or constant names, calls,
+      // capital prose, version numbers.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
       {"docs.google.com and maria.tanakagacme.io", {}},
+      {"return this.userGroup.name;", {}},
+      {"x = user_listGroup.map(f)", {}},
+      {"MAX_ID.NAME = 1", {}},
       {"THE MEETING AGENDA.", {}},
       {"THE MEETING. AGENDA. NOTES", {}},
+      {"release v1.2@build.10 done", {}},
   };
   for (const auto& c : cases) {
     const auto result = detectText({cellLine(c.line)}, {true, false, false, false}, 1000, 100, 1);
@@ -254,6 +269,10 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"inet6 fe80:-h8e:3cc0:9d8hb:7e30 scope", {"fe80:-h8e:3cc0:9d8hb:7e30"}},  // "-" and "h" inside
       {"inet6 2001:db8:db79: 4aif:04e2/64 scope", {"2001:db8:db79: 4aif:04e2/64"}},  // a prefix length after it
       {"inet6 fe86::12a:852c:cd8e:a/41 up", {"fe86::12a:852c:cd8e:a/41"}},  // a "7" read as "/"
+      {"host: \"2001:db8:9cl6::le0/7:7816.\",", {"\"2001:db8:9cl6::le0/7:7816.\","}},  // in quotes
+      {"#280::d41:fe88:5645:f101 - -", {"#280::d41:fe88:5645:f101"}},  // the first group misread
+      // A clock time is covered as the rule is written, not the date before it.
+      {"[26/Dec/2026:20:49:25 +0000]", {"2026:20:49:25"}},
       {"at 10:30 lunch", {"10:30"}},
       {"at 10:30 2/3 done", {"10:30"}},  // a fraction is no prefix length of a piece
       {"ping 10.0.0.1 dead beef", {"10.0.0.1"}},  // no colon anywhere: nothing to join
@@ -277,6 +296,9 @@ TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
   const std::vector<Case> cases{
       {"ann@example.org", true, SensitiveWordShape::address},
       {"JOHN.TANAKAGACME.IO", true, SensitiveWordShape::address},  // an "@" read as "G"
+      // In lower case, with the brackets or quotes around it, or its "@" lost beside an underscore.
+      {"<anna_okaforGexample.com>", true, SensitiveWordShape::address},
+      {"\"yuki_silvastudio.design\"", true, SensitiveWordShape::address},
       {"10.1.2.3", true, SensitiveWordShape::digitGroups},
       {"fe80::1ff:fe23", true, SensitiveWordShape::hexGroups},
       // The first reading stopped at the colon of an IPv6 address's first group.
