@@ -4,7 +4,7 @@
 // command-line program on the same images.
 //
 // Usage: pictova_text_bench FOLDER [--psm N] [--bands N] [--tesseract-invert] [--no-dark-invert]
-//                           [--no-halve] [--upscale F] [--no-second-look] [--second-look-scale F]
+//                           [--no-halve] [--small-text-upscale F] [--small-text-height PX] [--upscale F] [--no-second-look] [--second-look-scale F]
 //                           [--no-whitelist] [--repeat N] [--cli] [--only SUBSTRING] [--verbose]
 // With --verbose every miss and false positive is printed with what the recogniser read there
 // (and the character boxes when BENCH_BOXES is set).
@@ -18,6 +18,7 @@
 #include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,10 +115,10 @@ std::vector<std::string> readingsIn(const std::vector<TextObservation>& lines, c
 }
 
 // What a rule matches as it is written though it is no secret: a clock time ("18:39", "12:17:35",
-// "2026:22:35:31" of a log's date) for the IP rule, a commit's 40 hexadecimal digits for the key
+// "14:29:30.994", "2026:22:35:31" of a log's date) for the IP rule, a commit's 40 hexadecimal digits for the key
 // rule. Covers there are counted apart from the other false positives.
 bool matchedAsWritten(DetectionRule rule, const std::string& reading) {
-  static const std::regex time("^[^0-9]*[0-9]{1,8}(:[0-9]{2}){1,3}[^0-9:]*$");
+  static const std::regex time("^[^0-9]*[0-9]{1,8}(:[0-9]{2}){1,3}([.,][0-9]{1,6})?[^0-9:]*$");
   if (rule == DetectionRule::ipAddresses) return std::regex_match(reading, time);
   if (rule != DetectionRule::apiKeys || reading.size() < 38 || reading.size() > 42) return false;
   const auto hex = std::count_if(reading.begin(), reading.end(), [](unsigned char c) { return std::isxdigit(c); });
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
     else if (a == "--no-dark-invert") options.invertDarkBands = false;
     else if (a == "--dictionaries") options.dictionaries = true;
     else if (a == "--no-halve") options.halveFromScale = 0;
+    else if (a == "--small-text-upscale") options.smallTextUpscale = std::atof(value().c_str());
+    else if (a == "--small-text-height") options.smallTextLineHeight = std::atoi(value().c_str());
     else if (a == "--upscale") options.upscale = std::stod(value());
     else if (a == "--no-second-look") options.secondLook = false;
     else if (a == "--second-look-scale") options.secondLookScale = std::stod(value());

@@ -27,6 +27,11 @@ struct TesseractOptions {
   double halveFromScale = 3.0;
   // The grey image is enlarged by this factor before recognition (1 = as captured).
   double upscale = 1.0;
+  // A band whose lines of text are at most smallTextLineHeight pixels high (as typicalTextLineHeight
+  // measures them: about 9 for 11 px text) is enlarged by smallTextUpscale before it is read
+  // (1 = never).
+  double smallTextUpscale = 1.5;
+  int smallTextLineHeight = 10;
   // Words that look like what the redaction rules find (an "@", numbers with separators, long
   // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
   // the characters of addresses and identifiers. Small text is misread far more often than large.

@@ -145,10 +145,10 @@ constexpr std::string_view kCapitalAddressWithLostAt =
     "(?-i)(?<![A-Za-z0-9._%+-@])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.[A-Z0-9-]+)*"
     "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
 // An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
-// "ACME.1O"): the rule wants letters only there.
+// "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.
 constexpr std::string_view kAddressWithMisreadTopLevelDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.(?=[A-Za-z01]*[A-Za-z])(?=[A-Za-z]*[01])"
-    "[A-Za-z01]{2,6}(?![A-Za-z0-9])";
+    "[A-Za-z01]{2,6}(?![A-Za-z])";
 // The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
 // as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
 // local part, which such names seldom hold, and never before a bracket (a call).
@@ -284,10 +284,13 @@ std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observatio
     const TextCandidate* candidate = observation.topCandidate();
     if (!candidate) continue;
     const std::string& line = candidate->string();
+    // Besides spaces, quotes, angle brackets and "=" part the words: a value glued to its name
+    // ("DB_HOST=fe80::1") or to the punctuation of compact JSON is a word of its own.
+    constexpr const char* kBetweenWords = " \"<>=";
     for (std::size_t begin = 0; begin < line.size();) {
-      begin = line.find_first_not_of(' ', begin);
+      begin = line.find_first_not_of(kBetweenWords, begin);
       if (begin == std::string::npos) break;
-      std::size_t end = line.find(' ', begin);
+      std::size_t end = line.find_first_of(kBetweenWords, begin);
       if (end == std::string::npos) end = line.size();
       if (auto box = candidate->boundingBox(begin, end)) {
         words.push_back({line.substr(begin, end - begin), {box->x * bitmapWidth, box->y * bitmapHeight,

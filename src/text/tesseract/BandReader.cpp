@@ -11,27 +11,69 @@
 #include "text/tesseract/LineObservations.h"
 #include "text/tesseract/SecondLook.h"
 #include "text/tesseract/TesseractLineReader.h"
+#include "text/tesseract/TextLineHeight.h"
 
 namespace pictova {
+
+namespace {
+
+// Reads a band of width x height pixels (dark text on light) as it is given.
+std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, const std::uint8_t* data, int width,
+                                                int height, double pixelsPerPoint, const TesseractOptions& options) {
+  engine.SetImage(data, width, height, 1, width);
+  engine.SetSourceResolution(int(std::lround(96 * pixelsPerPoint)));
+  if (engine.Recognize(nullptr) != 0) return std::nullopt;
+  auto lines = readLines(engine);
+  for (auto& line : lines) {
+    for (auto& word : line.words) fitSymbolsToInk(word, data, width, height);
+  }
+  if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, width, height, options);
+  return lines;
+}
+
+PixelBox dividedBy(const PixelBox& box, double factor) {
+  return {int(std::floor(box.left / factor)), int(std::floor(box.top / factor)), int(std::ceil(box.right / factor)),
+          int(std::ceil(box.bottom / factor))};
+}
+
+}  // namespace
 
 std::optional<std::vector<TextObservation>> readBand(tesseract::TessBaseAPI& engine, const GreyImage& grey, int top,
                                                      int bottom, const TesseractOptions& options) {
   const std::uint8_t* data = grey.row(top);
+  const int height = bottom - top;
   std::vector<std::uint8_t> inverted;
   if (options.invertDarkBands && grey.hasDarkBackground(top, bottom)) {
-    inverted.assign(grey.row(top), grey.row(top) + std::size_t(bottom - top) * grey.width);
+    inverted.assign(grey.row(top), grey.row(top) + std::size_t(height) * grey.width);
     for (auto& value : inverted) value = std::uint8_t(255 - value);
     data = inverted.data();
   }
-  engine.SetImage(data, grey.width, bottom - top, 1, grey.width);
-  engine.SetSourceResolution(int(std::lround(96 * std::max(1.0, options.upscale))));
-  if (engine.Recognize(nullptr) != 0) return std::nullopt;
-  auto lines = readLines(engine);
-  for (auto& line : lines) {
-    for (auto& word : line.words) fitSymbolsToInk(word, data, grey.width, bottom - top);
+  const double scale = std::max(1.0, options.upscale);
+  // Small text (an 11 or 12 px terminal) is read far better enlarged; the rest as it is, which is
+  // faster.
+  const int lineHeight = options.smallTextUpscale > 1 ? typicalTextLineHeight(data, grey.width, height) : 0;
+  std::optional<std::vector<ReadLine>> lines;
+  if (lineHeight > 0 && lineHeight <= options.smallTextLineHeight) {
+    GreyImage band;
+    band.width = grey.width;
+    band.height = height;
+    band.pixels.assign(data, data + std::size_t(height) * grey.width);
+    const double factor = options.smallTextUpscale;
+    const GreyImage enlarged = band.resampled(factor);
+    lines = readPixels(engine, enlarged.pixels.data(), enlarged.width, enlarged.height, scale * factor, options);
+    if (lines) {
+      for (auto& line : *lines) {
+        for (auto& word : line.words) {
+          word.box = dividedBy(word.box, factor);
+          for (auto& symbol : word.symbols) symbol.box = dividedBy(symbol.box, factor);
+        }
+      }
+    }
+  } else {
+    lines = readPixels(engine, data, grey.width, height, scale, options);
   }
-  if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, grey.width, bottom - top, options);
-  return observationsOf(std::move(lines), top, grey.width, grey.height);
+  if (!lines) return std::nullopt;
+  return observationsOf(std::move(*lines), top, grey.width, grey.height);
 }
 
 }  // namespace pictova

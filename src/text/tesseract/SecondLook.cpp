@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,37 +100,34 @@ bool hasLostStop(const std::vector<ReadWord>& words) {
   return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(word.text()); });
 }
 
+// Quotes and angle brackets only: small text reads a full stop or a colon as "," or ";", a colon
+// as "'", and a key's "j", "J" or "l" as a bracket or a brace.
+bool isSeparator(const ReadSymbol& symbol) {
+  constexpr std::string_view separators = "\"<>";
+  return symbol.text.size() == 1 && separators.find(symbol.text[0]) != std::string_view::npos;
+}
+
 // A word glued to its neighbours by punctuation (a line of compact JSON, a quoted value, an address
 // in angle brackets) is looked at piece by piece. Read again whole, limited to an address's or a
 // key's characters, its quotes and braces are lost and its pieces run together into nonsense.
-struct Segment {
-  ReadWord word;
-  int leftLimit, rightLimit;  // the punctuation either side, which a grown box stays inside
-};
-
-std::vector<Segment> segmentsOf(const ReadWord& word) {
-  // Quotes and angle brackets only: small text reads a full stop or a colon as "," or ";", a
-  // colon as "'", and a key's "j", "J" or "l" as a bracket or a brace.
-  constexpr std::string_view separators = "\"<>";
-  std::vector<Segment> segments;
-  Segment current{{}, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-  auto flush = [&](int rightLimit) {
-    if (current.word.symbols.empty()) return;
-    current.rightLimit = rightLimit;
-    current.word.box = current.word.symbols.front().box;
-    for (const auto& symbol : current.word.symbols) current.word.box = current.word.box.unitedWith(symbol.box);
+std::vector<ReadWord> segmentsOf(const ReadWord& word) {
+  std::vector<ReadWord> segments;
+  ReadWord current;
+  auto flush = [&] {
+    if (current.symbols.empty()) return;
+    current.box = current.symbols.front().box;
+    for (const auto& symbol : current.symbols) current.box = current.box.unitedWith(symbol.box);
     segments.push_back(std::move(current));
-    current = {{}, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    current = {};
   };
   for (const auto& symbol : word.symbols) {
-    if (symbol.text.size() == 1 && separators.find(symbol.text[0]) != std::string_view::npos) {
-      flush(symbol.box.left);
-      current.leftLimit = symbol.box.right;
-      continue;
+    if (isSeparator(symbol)) {
+      flush();
+    } else {
+      current.symbols.push_back(symbol);
     }
-    current.word.symbols.push_back(symbol);
   }
-  flush(std::numeric_limits<int>::max());
+  flush();
   return segments;
 }
 
@@ -161,15 +157,31 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     }
     return grownOverInk(box, letterGap, colonGap, band, width, height);
   };
+  // Nor does a grown box reach over the quotes and angle brackets of its line (of its own word or
+  // the words beside it): the letters of a compact JSON line are a letter gap apart throughout.
+  std::vector<std::vector<PixelBox>> separatorsOnLine(lines.size());
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    for (const auto& word : lines[l].words) {
+      for (const auto& symbol : word.symbols) {
+        if (isSeparator(symbol)) separatorsOnLine[l].push_back(symbol.box);
+      }
+    }
+  }
+  auto withinSeparators = [&](std::size_t l, const PixelBox& word, PixelBox box) {
+    for (const auto& separator : separatorsOnLine[l]) {
+      if (std::min(separator.bottom, word.bottom) <= std::max(separator.top, word.top)) continue;
+      if (separator.right <= word.left) box.left = std::max(box.left, separator.right);
+      if (separator.left >= word.right) box.right = std::min(box.right, separator.left);
+    }
+    return box;
+  };
   for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
       for (const auto& segment : segmentsOf(word)) {
-        const std::string text = segment.word.text();
+        const std::string text = segment.text();
         if (!looksSensitive(text)) continue;
-        PixelBox box = grown(l, segment.word.box, sensitiveWordShape(text));
-        box.left = std::max(box.left, segment.leftLimit);
-        box.right = std::min(box.right, segment.rightLimit);
-        regions.push_back({l, box, text, std::nullopt});
+        regions.push_back({l, withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(text))), text,
+                           std::nullopt});
       }
     }
   }
@@ -239,7 +251,9 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         text += placed[std::size_t(k)].word->text();
         if (text.size() > 160) break;  // no address or key is that long: a row of pieces
       }
-      if (auto shape = readAs(text)) regions.push_back({placed[i].line, grown(placed[i].line, box, *shape), text, shape});
+      if (auto shape = readAs(text)) {
+        regions.push_back({placed[i].line, withinSeparators(placed[i].line, box, grown(placed[i].line, box, *shape)), text, shape});
+      }
     }
   };
   auto digitsIn = [](const std::string& text) {

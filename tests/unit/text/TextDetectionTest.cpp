@@ -232,6 +232,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // A top-level domain with an "O" read as "0" or an "I" as "1".
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
+      {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I0"}},  // and its "?" read as "7"
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
       // capital prose, version numbers.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
@@ -269,7 +270,8 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"inet6 fe80:-h8e:3cc0:9d8hb:7e30 scope", {"fe80:-h8e:3cc0:9d8hb:7e30"}},  // "-" and "h" inside
       {"inet6 2001:db8:db79: 4aif:04e2/64 scope", {"2001:db8:db79: 4aif:04e2/64"}},  // a prefix length after it
       {"inet6 fe86::12a:852c:cd8e:a/41 up", {"fe86::12a:852c:cd8e:a/41"}},  // a "7" read as "/"
-      {"host: \"2001:db8:9cl6::le0/7:7816.\",", {"\"2001:db8:9cl6::le0/7:7816.\","}},  // in quotes
+      {"host: \"2001:db8:9cl6::le0/7:7816.\",", {"2001:db8:9cl6::le0/7:7816."}},  // in quotes
+      {"DB_HOST=fe8 467:bf90:ac2d:73aa", {"fe8 467:bf90:ac2d:73aa"}},  // after a name and "="
       {"#280::d41:fe88:5645:f101 - -", {"#280::d41:fe88:5645:f101"}},  // the first group misread
       // A clock time is covered as the rule is written, not the date before it.
       {"[26/Dec/2026:20:49:25 +0000]", {"2026:20:49:25"}},
