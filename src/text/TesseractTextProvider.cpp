@@ -61,7 +61,7 @@ void TesseractTextProvider::observeAtScale(std::shared_ptr<const PixelBuffer> bi
   // Three bands per thread: a window's text is rarely spread evenly, and bands handed out as
   // threads come free keep every thread busy to the end.
   int bands = options_.bands > 0 ? options_.bands : 3 * int(workers_->threads());
-  recogniseInBands(workers_, engines_, std::move(bitmap), halve, bands, std::move(completion));
+  recogniseInBands(workers_, engines_, std::move(bitmap), halve, pixelsPerPoint, bands, std::move(completion));
 }
 
 }  // namespace pictova

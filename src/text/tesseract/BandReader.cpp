@@ -31,11 +31,6 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   return lines;
 }
 
-PixelBox dividedBy(const PixelBox& box, double factor) {
-  return {int(std::floor(box.left / factor)), int(std::floor(box.top / factor)), int(std::ceil(box.right / factor)),
-          int(std::ceil(box.bottom / factor))};
-}
-
 }  // namespace
 
 std::optional<std::vector<TextObservation>> readBand(tesseract::TessBaseAPI& engine, const GreyImage& grey, int top,
@@ -60,18 +55,14 @@ std::optional<std::vector<TextObservation>> readBand(tesseract::TessBaseAPI& eng
     band.pixels.assign(data, data + std::size_t(height) * grey.width);
     const double factor = options.smallTextUpscale;
     const GreyImage enlarged = band.resampled(factor);
+    // The spaces are told in the enlarged picture, where the boxes are; only the boxes handed on
+    // are brought back to the band's size.
     lines = readPixels(engine, enlarged.pixels.data(), enlarged.width, enlarged.height, scale * factor, options);
-    if (lines) {
-      for (auto& line : *lines) {
-        for (auto& word : line.words) {
-          word.box = dividedBy(word.box, factor);
-          for (auto& symbol : word.symbols) symbol.box = dividedBy(symbol.box, factor);
-        }
-      }
-    }
-  } else {
-    lines = readPixels(engine, data, grey.width, height, scale, options);
+    if (!lines) return std::nullopt;
+    return observationsOf(std::move(*lines), top, grey.width, grey.height, double(enlarged.width) / grey.width,
+                          double(enlarged.height) / height);
   }
+  lines = readPixels(engine, data, grey.width, height, scale, options);
   if (!lines) return std::nullopt;
   return observationsOf(std::move(*lines), top, grey.width, grey.height);
 }

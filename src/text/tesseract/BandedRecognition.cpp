@@ -2,6 +2,7 @@
 
 #include <tesseract/baseapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <mutex>
@@ -22,6 +23,7 @@ struct Job {
   GreyImage grey;
   std::vector<int> cuts;
   std::vector<std::vector<TextObservation>> bandLines;
+  TesseractOptions options;  // the pool's, with the second look's enlargement for this bitmap
   std::mutex mutex;
   std::string error;
   std::atomic<int> remaining{0};
@@ -40,7 +42,7 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
   int bottom = job->cuts[band + 1];
   std::string error;
   if (auto engine = engines->acquire(&error)) {
-    if (auto lines = readBand(*engine, job->grey, top, bottom, engines->options())) {
+    if (auto lines = readBand(*engine, job->grey, top, bottom, job->options)) {
       job->bandLines[band] = std::move(*lines);
     } else {
       error = "the recogniser could not read the image";
@@ -69,9 +71,14 @@ void readOneBand(const std::shared_ptr<Job>& job, int band, std::shared_ptr<Tess
 }  // namespace
 
 void recogniseInBands(std::shared_ptr<RecognitionWorkers> workers, std::shared_ptr<TesseractEnginePool> engines,
-                      std::shared_ptr<const PixelBuffer> bitmap, bool halve, int bands,
+                      std::shared_ptr<const PixelBuffer> bitmap, bool halve, double pixelsPerPoint, int bands,
                       TextObservationCompletion completion) {
   auto job = std::make_shared<Job>();
+  job->options = engines->options();
+  // A HiDPI capture read at full size already has the pixels the second look would enlarge to:
+  // enlarged twice more, its letters come out so large that narrow ones are lost ("billng").
+  const double readAt = halve ? pixelsPerPoint / 2 : pixelsPerPoint;
+  if (readAt > 1) job->options.secondLookScale = std::max(1.0, job->options.secondLookScale / readAt);
   job->bitmap = std::move(bitmap);
   job->completion = std::move(completion);
   job->engines = engines;

@@ -1,12 +1,14 @@
 #include "text/tesseract/LineObservations.h"
 
+#include <cmath>
 #include <string>
 
 #include "text/tesseract/LineSpacing.h"
 
 namespace pictova {
 
-std::vector<TextObservation> observationsOf(std::vector<ReadLine> lines, int bandTop, int imageWidth, int imageHeight) {
+std::vector<TextObservation> observationsOf(std::vector<ReadLine> lines, int bandTop, int imageWidth, int imageHeight,
+                                            double enlargedX, double enlargedY) {
   std::vector<TextObservation> observations;
   auto spacings = lineSpacings(lines);
   for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -20,8 +22,12 @@ std::vector<TextObservation> observationsOf(std::vector<ReadLine> lines, int ban
         std::size_t begin = text.size();
         text += symbol.text;
         const PixelBox& b = symbol.box;
-        TextRect box{double(b.left) / imageWidth, double(imageHeight - (b.bottom + bandTop)) / imageHeight,
-                     double(b.right - b.left) / imageWidth, double(b.bottom - b.top) / imageHeight};
+        // Brought back to whole pixels of the band, outwards: a box never loses the edge of its
+        // glyph.
+        const double left = std::floor(b.left / enlargedX), right = std::ceil(b.right / enlargedX);
+        const double top = std::floor(b.top / enlargedY), bottom = std::ceil(b.bottom / enlargedY);
+        TextRect box{left / imageWidth, (imageHeight - (bottom + bandTop)) / imageHeight, (right - left) / imageWidth,
+                     (bottom - top) / imageHeight};
         if (box.hasPositiveArea()) characters.push_back({begin, text.size(), box});
       }
     }

@@ -81,9 +81,11 @@ TEST(TesseractTextProviderTest, FindsEverySensitiveStringInLightAndDarkThemes) {
       int height = rendered.bitmap.height();
       auto lines = recognise(provider, std::move(rendered.bitmap));
       auto result = detectText(lines, {}, width, height, 1);
+      std::string read;
+      for (const auto& line : strings(lines)) read += line + "\n";
       std::map<DetectionRule, int> perRule;
       for (const auto& item : result.sensitive) ++perRule[item.rule];
-      SCOPED_TRACE(::testing::Message() << "dark " << dark << " font " << font);
+      SCOPED_TRACE(::testing::Message() << "dark " << dark << " font " << font << ", read:\n" << read);
       EXPECT_EQ(perRule[DetectionRule::emails], 1);
       EXPECT_EQ(perRule[DetectionRule::creditCards], 1);
       EXPECT_EQ(perRule[DetectionRule::ipAddresses], 1);
