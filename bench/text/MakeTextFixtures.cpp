@@ -4,9 +4,10 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch] OUTPUT_FOLDER   (needs a display)
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch] OUTPUT_FOLDER   (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
-// --second-batch makes more screens of other kinds, split the same way.
+// --second-batch makes more screens of other kinds, split the same way; --third-batch more of
+// the second batch's kinds, drawn afresh.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -590,8 +591,10 @@ std::string mentionChatPage(bool dark) {
   return body;
 }
 
-std::vector<Fixture> secondBatchFixtures() {
-  rng.seed(20270103);
+// The kinds of the second batch, perTheme screens of each in light and dark, drawn from seed and
+// split once by splitSeed.
+std::vector<Fixture> batchOfLogsAndPages(unsigned seed, unsigned splitSeed, int perTheme) {
+  rng.seed(seed);
   struct Kind {
     const char* name;
     std::string (*make)(bool dark);
@@ -610,7 +613,7 @@ std::vector<Fixture> secondBatchFixtures() {
   std::vector<Fixture> list;
   for (const auto& kind : kinds) {
     for (bool dark : {false, true}) {
-      for (int n = 0; n < 3; ++n) {
+      for (int n = 0; n < perTheme; ++n) {
         const int font = pick(11, 20);
         const std::string family = pickOf(kind.families);
         // One screen in four is a HiDPI capture: two pixels a point, the font in points.
@@ -631,10 +634,15 @@ std::vector<Fixture> secondBatchFixtures() {
   }
   std::vector<std::size_t> order(list.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), std::mt19937(103));
+  std::shuffle(order.begin(), order.end(), std::mt19937(splitSeed));
   for (std::size_t i = 0; i < order.size(); ++i) list[order[i]].subfolder = i < order.size() / 2 ? "dev" : "held-out";
   return list;
 }
+
+std::vector<Fixture> secondBatchFixtures() { return batchOfLogsAndPages(20270103, 103, 3); }
+// More screens of the same kinds, drawn afresh, once the second batch's development half had
+// few misses left to study.
+std::vector<Fixture> thirdBatchFixtures() { return batchOfLogsAndPages(20270104, 104, 2); }
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -760,16 +768,19 @@ void next(Run* run) {
 
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
-  const bool wide = set == "--wide" || set == "--second-batch";
+  const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
   Run run;
   run.folder = argv[wide ? 2 : 1];
   std::filesystem::create_directories(run.folder);
-  run.fixtures = set == "--wide" ? wideFixtures() : set == "--second-batch" ? secondBatchFixtures() : fixtures();
+  run.fixtures = set == "--wide"           ? wideFixtures()
+                 : set == "--second-batch" ? secondBatchFixtures()
+                 : set == "--third-batch"  ? thirdBatchFixtures()
+                                           : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
   GtkWidget* window = gtk_offscreen_window_new();

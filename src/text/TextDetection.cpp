@@ -142,7 +142,7 @@ constexpr std::string_view kCapitalAddressWithMisreadAt =
 // ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
 // stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays.
 constexpr std::string_view kCapitalAddressWithLostAt =
-    "(?-i)(?<![A-Za-z0-9._%+-@])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.[A-Z0-9-]+)*"
+    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.[A-Z0-9-]+)*"
     "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
 // An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
 // "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.

@@ -3,10 +3,12 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,16 +102,26 @@ bool hasLostStop(const std::vector<ReadWord>& words) {
   return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(word.text()); });
 }
 
-// Quotes and angle brackets only: small text reads a full stop or a colon as "," or ";", a colon
-// as "'", and a key's "j", "J" or "l" as a bracket or a brace.
+// Quotes (straight, or curly as the recogniser often reads them) and angle brackets only: small
+// text reads a full stop or a colon as "," or ";", a colon as "'", a key's "j", "J" or "l" as a
+// bracket or a brace, and two of its letters now and then as a guillemet.
 bool isSeparator(const ReadSymbol& symbol) {
-  constexpr std::string_view separators = "\"<>";
-  return symbol.text.size() == 1 && separators.find(symbol.text[0]) != std::string_view::npos;
+  static constexpr std::array<std::string_view, 6> separators{"\"", "<", ">", "\u201C", "\u201D", "\u201E"};
+  return std::find(separators.begin(), separators.end(), symbol.text) != separators.end();
 }
 
 // A word glued to its neighbours by punctuation (a line of compact JSON, a quoted value, an address
 // in angle brackets) is looked at piece by piece. Read again whole, limited to an address's or a
 // key's characters, its quotes and braces are lost and its pieces run together into nonsense.
+// An address with its domain and a top-level domain of two letters or more.
+bool isWholeAddress(std::string_view text) {
+  const auto at = text.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  const auto dot = text.rfind('.');
+  return dot != std::string_view::npos && dot > at + 1 && text.size() - dot > 2 &&
+         std::all_of(text.begin() + std::ptrdiff_t(dot) + 1, text.end(), [](unsigned char c) { return std::isalpha(c); });
+}
+
 std::vector<ReadWord> segmentsOf(const ReadWord& word) {
   std::vector<ReadWord> segments;
   ReadWord current;
@@ -120,8 +132,14 @@ std::vector<ReadWord> segmentsOf(const ReadWord& word) {
     segments.push_back(std::move(current));
     current = {};
   };
+  // Two addresses the first pass read as one word ("...EXAMPLE.ORG,JOHN.BERG@..."): the comma or
+  // semicolon between them parts them too.
+  std::size_t ats = 0, atsSeen = 0;
+  for (const auto& symbol : word.symbols) ats += symbol.text == "@";
   for (const auto& symbol : word.symbols) {
-    if (isSeparator(symbol)) {
+    atsSeen += symbol.text == "@";
+    const bool betweenAddresses = (symbol.text == "," || symbol.text == ";") && atsSeen > 0 && atsSeen < ats;
+    if (isSeparator(symbol) || betweenAddresses) {
       flush();
     } else {
       current.symbols.push_back(symbol);
@@ -177,11 +195,24 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   };
   for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
-      for (const auto& segment : segmentsOf(word)) {
+      for (auto& segment : segmentsOf(word)) {
         const std::string text = segment.text();
         if (!looksSensitive(text)) continue;
-        regions.push_back({l, withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(text))), text,
-                           std::nullopt});
+        // A comma or semicolon after a whole address stays out of its region: read again with an
+        // address's characters, its ink would join the address and close the space to the next
+        // word ("...EXAMPLE.ORG, JOHN..." read "ORGJOHN"). After a part of one it may be a full
+        // stop misread ("yuki_smith55@cor, example.org"), and stays in.
+        int rightLimit = std::numeric_limits<int>::max();
+        auto punctuation = [](const ReadSymbol& symbol) { return symbol.text == "," || symbol.text == ";"; };
+        if (segment.symbols.size() > 1 && punctuation(segment.symbols.back()) && isWholeAddress(text.substr(0, text.size() - 1))) {
+          rightLimit = segment.symbols.back().box.left;
+          segment.symbols.pop_back();
+        }
+        segment.box = segment.symbols.front().box;
+        for (const auto& symbol : segment.symbols) segment.box = segment.box.unitedWith(symbol.box);
+        PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(text)));
+        box.right = std::min(box.right, rightLimit);
+        regions.push_back({l, box, text, std::nullopt});
       }
     }
   }
@@ -290,6 +321,9 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         // and a box the first pass stretched over several lines would swallow their words.
         const int united = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
         if (united * 2 > std::min(a.bottom - a.top, b.bottom - b.top) * 3) continue;
+        // Two addresses are two words, however close ("...EXAMPLE.ORG, JOHN.BERG@..."): read as
+        // one, the comma and the space between them are lost.
+        if (regions[i].text.find('@') != std::string::npos && regions[j].text.find('@') != std::string::npos) continue;
         a = a.unitedWith(b);
         regions[i].text += regions[j].text;
         if (!regions[i].readAs) regions[i].readAs = regions[j].readAs;

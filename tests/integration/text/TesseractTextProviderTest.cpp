@@ -258,6 +258,12 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
       {"address-at-read-as-g-11px.png",
        "an \"@\" read as a capital in lower case",
        {{DetectionRule::ipAddresses, 287, 378, 7.5}, {DetectionRule::emails, 224, 385, 22.5}}},
+      // "OLGA.HADDAD45@CORP.EXAMPLE.ORG, JOHN.BERG@MAIL.EXAMPLE.NET": read again, the first
+      // address took the comma's ink and closed the space ("ORGJOHN"); the rule then stopped
+      // the second at "BERG".
+      {"two-addresses-and-a-comma-19px.png",
+       "a comma between two addresses",
+       {{DetectionRule::emails, 60.8, 440.1, 22}, {DetectionRule::emails, 452.1, 763.1, 22}}},
   };
   ManualMainQueue queue;
   TesseractTextProvider provider(queue);

@@ -225,6 +225,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"CC OLGA.HADDAD36QMAIL.EXAMPLE.NET", {"OLGA.HADDAD36QMAIL.EXAMPLE.NET"}},
       {"\"YUKI_SMITHEXAMPLE.COM\" 200", {"YUKI_SMITHEXAMPLE.COM"}},
       {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG"}},  // an underline's "-"
+      {"Author: Omar <JOHN_CHEN77CORP.EXAMPLE.ORG>", {"JOHN_CHEN77CORP.EXAMPLE.ORG"}},
       {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
       // Lower case: the "@" read as a capital, with an underscore or a digit before it.
       {"Author: Pierre <anna_okaforGexample.com>", {"anna_okaforGexample.com"}},
