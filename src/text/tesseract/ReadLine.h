@@ -32,6 +32,12 @@ struct ReadWord {
     for (const auto& symbol : symbols) joined += symbol.text;
     return joined;
   }
+
+  // The box made the smallest holding every symbol (symbols must not be empty).
+  void fitBoxToSymbols() {
+    box = symbols.front().box;
+    for (const auto& symbol : symbols) box = box.unitedWith(symbol.box);
+  }
 };
 
 struct ReadLine {

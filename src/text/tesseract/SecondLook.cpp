@@ -127,8 +127,7 @@ std::vector<ReadWord> segmentsOf(const ReadWord& word) {
   ReadWord current;
   auto flush = [&] {
     if (current.symbols.empty()) return;
-    current.box = current.symbols.front().box;
-    for (const auto& symbol : current.symbols) current.box = current.box.unitedWith(symbol.box);
+    current.fitBoxToSymbols();
     segments.push_back(std::move(current));
     current = {};
   };
@@ -208,8 +207,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
           rightLimit = segment.symbols.back().box.left;
           segment.symbols.pop_back();
         }
-        segment.box = segment.symbols.front().box;
-        for (const auto& symbol : segment.symbols) segment.box = segment.box.unitedWith(symbol.box);
+        segment.fitBoxToSymbols();
         PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(text)));
         box.right = std::min(box.right, rightLimit);
         regions.push_back({l, box, text, std::nullopt});
@@ -367,8 +365,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         ReadWord run;
         auto keep = [&] {
           if (run.symbols.empty()) return;
-          run.box = run.symbols.front().box;
-          for (const auto& symbol : run.symbols) run.box = run.box.unitedWith(symbol.box);
+          run.fitBoxToSymbols();
           kept.push_back(std::move(run));
           run = {};
         };
