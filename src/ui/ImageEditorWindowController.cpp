@@ -9,6 +9,7 @@
 #include "ui/GObjectPtr.h"
 #include "ui/EditorToolbar.h"
 #include "ui/ShareMenu.h"
+#include "ui/OwnWindowGroup.h"
 #include "ui/inspector/AnnotationInspector.h"
 #include "ui/inspector/EditorInspectorController.h"
 
@@ -67,6 +68,7 @@ std::shared_ptr<ImageEditorWindowController> ImageEditorWindowController::create
 ImageEditorWindowController::ImageEditorWindowController()
     : window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
   g_object_ref(window_);
+  giveOwnWindowGroup(window_);
 }
 
 void ImageEditorWindowController::build(SettingsStore& settings) {

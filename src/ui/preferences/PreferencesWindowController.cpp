@@ -17,6 +17,7 @@
 #include "ui/preferences/RedactSettingsViewController.h"
 #include "ui/preferences/ToggleBinding.h"
 #include "ui/preferences/TooltipPopover.h"
+#include "ui/OwnWindowGroup.h"
 
 namespace pictova {
 namespace {
@@ -237,6 +238,7 @@ GtkWidget* PreferencesWindowController::buildRedactionGroup() {
 void PreferencesWindowController::build() {
   w_ = std::make_unique<Widgets>();
   window_ = GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  giveOwnWindowGroup(GTK_WINDOW(window_));
   gtk_widget_set_name(window_, "preferences-window");
   gtk_window_set_title(GTK_WINDOW(window_), kTitle);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
@@ -431,6 +433,7 @@ void PreferencesWindowController::scheduleOnboardingHint() {
 void PreferencesWindowController::showOnboardingHint() {
   if (!isVisible() || !shortcutsSection_ || !OnboardingHint(settings_).shouldShow()) return;
   tooltip_->show(shortcutsSection_, GTK_POS_BOTTOM, OnboardingHint::kText, std::string(OnboardingHint::kOnceId));
+  PLOG_INFO("the welcome hint is shown");
 }
 
 void PreferencesWindowController::receivedUris(std::vector<std::string> uris) {

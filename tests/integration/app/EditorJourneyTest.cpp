@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -394,6 +395,29 @@ TEST_F(EditorJourneyTest, AnArrowAndARedactionDrawnInTheEditorAreInTheCopiedPict
   ASSERT_EQ(after->height(), before->height());
   expectArrowAndRedaction(*after, *inPicture, *raw);
   quit(program);
+}
+
+// On the first start the preferences window shows its welcome hint, a modal popover. Its grab
+// holds that window only: an editor opened meanwhile still takes its keys.
+TEST_F(EditorJourneyTest, TheWelcomeHintOfTheFirstStartLeavesAnEditorItsKeys) {
+  {
+    SettingsStore settings(home.configHome() / "pictova" / "settings.json");
+    settings.set("settings.hide-window-at-launch", false);
+    settings.flush();
+  }
+  PatternWindow pattern(100, 100, 400, 300);
+  ASSERT_TRUE(pattern.ready());
+  Program program({});
+  startResident(program);
+  ASSERT_TRUE(waitFor([&] { return logHas("the welcome hint is shown"); }, 30)) << readFile(logFile);
+  Program edit({"edit"});
+  ASSERT_EQ(dragRegion(150, 140, 160, 100), 0);
+  std::string editor;
+  ASSERT_TRUE(waitForEditorOnScreen(&editor)) << readFile(logFile);
+  // A moment later, as a user's hand comes: the hint's grab had taken hold by then.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  keys(editor, "ctrl+c");
+  EXPECT_TRUE(waitForClipboardPNG()) << readFile(logFile);
 }
 
 TEST_F(EditorJourneyTest, AClosedScreenshotReopensWithItsAnnotationsStillEditable) {
