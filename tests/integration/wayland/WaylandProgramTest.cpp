@@ -293,8 +293,11 @@ TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlaced
   const std::string swaymsg = "swaymsg -s '" + sway.ipcSocket() + "' ";
   ASSERT_TRUE(waitFor([&] { return run(swaymsg + "-t get_tree").find("green window") != std::string::npos; }, 20));
   run(swaymsg + "'[title=\"green window\"] floating enable, resize set 400 300, move position 200 150'");
-  ASSERT_TRUE(waitFor([&] { return session.screenPixel(400, 300) == "  32 192  64\n"; }, 20))
-      << session.screenPixel(400, 300);
+  // Green inside the floating window's place, and no longer outside it: the window tiled over
+  // the whole output before the command took effect is green there too.
+  ASSERT_TRUE(waitFor([&] {
+    return session.screenPixel(400, 300) == "  32 192  64\n" && session.screenPixel(700, 500) != "  32 192  64\n";
+  }, 20)) << session.screenPixel(400, 300) << session.screenPixel(700, 500);
 
   env.emplace_back("SWAYSOCK", sway.ipcSocket());
   const std::string xdotool = "DISPLAY=" + sway.xDisplay() + " xdotool ";
