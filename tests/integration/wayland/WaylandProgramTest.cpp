@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -292,12 +293,22 @@ TEST(WaylandWindowCaptureTest, APickedWindowIsWrittenWithItsTitleBarAsSwayPlaced
   const pid_t window = spawnTiedToTest({"/bin/sh", "-c", windowEnv + PICTOVA_COLOUR_WINDOW " 20c040 'green window'"});
   const std::string swaymsg = "swaymsg -s '" + sway.ipcSocket() + "' ";
   ASSERT_TRUE(waitFor([&] { return run(swaymsg + "-t get_tree").find("green window") != std::string::npos; }, 20));
-  run(swaymsg + "'[title=\"green window\"] floating enable, resize set 400 300, move position 200 150'");
+  const std::string place =
+      swaymsg + "'[title=\"green window\"] floating enable, resize set 400 300, move position 200 150'";
   // Green inside the floating window's place, and no longer outside it: the window tiled over
-  // the whole output before the command took effect is green there too.
+  // the whole output before the command took effect is green there too. Sway now and then
+  // floats a window just mapped at its tiled size and drops the resize, so the command is
+  // given again each second until the screen shows it.
+  auto asked = std::chrono::steady_clock::time_point{};
   ASSERT_TRUE(waitFor([&] {
-    return session.screenPixel(400, 300) == "  32 192  64\n" && session.screenPixel(700, 500) != "  32 192  64\n";
-  }, 20)) << session.screenPixel(400, 300) << session.screenPixel(700, 500);
+    if (session.screenPixel(400, 300) == "  32 192  64\n" && session.screenPixel(700, 500) != "  32 192  64\n")
+      return true;
+    if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(1)) {
+      run(place);
+      asked = std::chrono::steady_clock::now();
+    }
+    return false;
+  }, 20)) << session.screenPixel(400, 300) << session.screenPixel(700, 500) << run(swaymsg + "-t get_tree");
 
   env.emplace_back("SWAYSOCK", sway.ipcSocket());
   const std::string xdotool = "DISPLAY=" + sway.xDisplay() + " xdotool ";
