@@ -4,10 +4,11 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch] OUTPUT_FOLDER   (needs a display)
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch] OUTPUT_FOLDER
+// (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
-// the second batch's kinds, drawn afresh.
+// the second batch's kinds, drawn afresh; --fourth-batch more again.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -643,6 +644,8 @@ std::vector<Fixture> secondBatchFixtures() { return batchOfLogsAndPages(20270103
 // More screens of the same kinds, drawn afresh, once the second batch's development half had
 // few misses left to study.
 std::vector<Fixture> thirdBatchFixtures() { return batchOfLogsAndPages(20270104, 104, 2); }
+// And a fourth, once the third's development half was studied too.
+std::vector<Fixture> fourthBatchFixtures() { return batchOfLogsAndPages(20270105, 105, 3); }
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -768,9 +771,10 @@ void next(Run* run) {
 
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
-  const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch";
+  const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
+                    set == "--fourth-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -780,6 +784,7 @@ int main(int argc, char** argv) {
   run.fixtures = set == "--wide"           ? wideFixtures()
                  : set == "--second-batch" ? secondBatchFixtures()
                  : set == "--third-batch"  ? thirdBatchFixtures()
+                 : set == "--fourth-batch" ? fourthBatchFixtures()
                                            : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
