@@ -129,34 +129,42 @@ std::string_view withoutPrefixLength(std::string_view word) {
 constexpr double kCoverMargin = 0.1;
 
 // Addresses the e-mail rule does not see because the recogniser misread them. Each is covered as
-// one word when no cover of the rule already lies on it.
+// one word when no cover of the rule already lies on it. Between the labels of a domain a full
+// stop may be read twice ("ACME..IO").
 //
 // An address in capitals whose "@" was read as "G", "Q" or "©" (the rules are matched
 // case-insensitively; "(?-i)" turns that off): a local part ending in a letter or digit, that
 // letter, then a domain whose first label has three characters or more and a top-level domain
-// of two to six letters, the whole word.
+// of two to six letters, the whole word. In capitals an "O" of the top-level domain is often read
+// as "0" and an "I" as "1" ("ACME.I0", "ACME.10"), and a question mark after it as "2" or "7".
 constexpr std::string_view kCapitalAddressWithMisreadAt =
-    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.[A-Z0-9-]+)*"
-    "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
+    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
 // An address in capitals whose "@" was lost outright and whose local part holds an underscore
 // ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
 // stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays.
 constexpr std::string_view kCapitalAddressWithLostAt =
-    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.[A-Z0-9-]+)*"
-    "\\.[A-Z]{2,6}(?![A-Za-z0-9@])";
+    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "\\.{1,2}(?=[A-Z01]*[A-Z])[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
 // An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
 // "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.
 constexpr std::string_view kAddressWithMisreadTopLevelDomain =
-    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.(?=[A-Za-z01]*[A-Za-z])(?=[A-Za-z]*[01])"
-    "[A-Za-z01]{2,6}(?![A-Za-z])";
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}(?=[A-Za-z01]*[A-Za-z])"
+    "(?=[A-Za-z]*[01])[A-Za-z01]{2,6}(?![A-Za-z])";
 // The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
 // as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
 // local part, which such names seldom hold, and never before a bracket (a call).
 constexpr std::string_view kAddressWithMisreadAt =
     "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
-    "(?:\\.[A-Za-z0-9-]+)*\\.[a-z]{2,6}(?![A-Za-z0-9@(])";
+    "(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}[a-z]{2,6}(?![A-Za-z0-9@(])";
 constexpr std::array<std::string_view, 4> kMisreadAddressPatterns{
     kCapitalAddressWithMisreadAt, kCapitalAddressWithLostAt, kAddressWithMisreadTopLevelDomain, kAddressWithMisreadAt};
+
+// An IPv6 address whose first group the recogniser misread ("fe8O0::d52:d895:b960:d690",
+// "feso0::855:..."): the rule starts at the digit before the "::". Two to five hexadecimal digits
+// or their look-alikes, "::", and three groups or more after it: the address's whole first group.
+constexpr std::string_view kIpv6WithMisreadFirstGroup =
+    "(?<![A-Za-z0-9])[0-9a-fOoIlSsGg]{2,5}::[0-9a-f]{1,4}(?::[0-9a-f]{1,4}){2,}";
 
 // The word without the quotes, brackets and punctuation around it ("<ann@example.org>",
 // "\"10.0.0.1\","); a trailing "-" is often an underline under the last letters.
@@ -300,6 +308,53 @@ std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observatio
     }
   }
   return words;
+}
+
+// The runs of an address's characters on each line that hold an "@", without a full stop or "-"
+// at their end, with their boxes in bitmap pixels.
+constexpr std::size_t kLongestAddressWord = 60;
+std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  std::vector<BoxedWord> words;
+  auto isAddressCharacter = [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-@").find(char(c)) != std::string_view::npos; };
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    for (std::size_t begin = 0; begin < line.size();) {
+      if (!isAddressCharacter(static_cast<unsigned char>(line[begin]))) {
+        ++begin;
+        continue;
+      }
+      std::size_t end = begin;
+      while (end < line.size() && isAddressCharacter(static_cast<unsigned char>(line[end]))) ++end;
+      std::size_t last = end;
+      while (last > begin && (line[last - 1] == '.' || line[last - 1] == '-')) --last;
+      const std::string_view word(line.data() + begin, last - begin);
+      // Longer, it is an address run together with the words after it (a lost space), and its
+      // cover would hide them.
+      if (word.find('@') != std::string_view::npos && word.size() <= kLongestAddressWord) {
+        if (auto box = candidate->boundingBox(begin, last)) {
+          words.push_back({std::string(word), {box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth,
+                                               box->height * bitmapHeight}});
+        }
+      }
+      begin = end;
+    }
+  }
+  return words;
+}
+
+// The rule stops an address at the last full stop with letters after it, and a domain whose
+// full stop was read as "-" ("mail.example-net") ends in the middle of a word. A cover of the
+// rule takes the whole run of an address's characters it lies on.
+std::vector<TextRect> grownToWholeAddresses(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  for (auto& rect : rects) {
+    for (const auto& word : words) {
+      const double shared = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
+      if (rect.intersects(word.box) && shared >= 0.5 * std::min(rect.height, word.box.height)) rect = rect.united(word.box);
+    }
+  }
+  return rects;
 }
 
 // Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
@@ -520,6 +575,13 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     auto rects = findPattern(observations, info.pattern, bitmapWidth, bitmapHeight);
     if (info.rule == DetectionRule::ipAddresses && !rects.empty()) {
       rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
+      for (const auto& misread : findPattern(observations, kIpv6WithMisreadFirstGroup, bitmapWidth, bitmapHeight)) {
+        for (auto& rect : rects)
+          if (rect.intersects(misread)) rect = rect.united(misread);
+      }
+    }
+    if (info.rule == DetectionRule::emails && !rects.empty()) {
+      rects = grownToWholeAddresses(std::move(rects), addressWords(observations, bitmapWidth, bitmapHeight));
     }
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
     if (info.rule != DetectionRule::emails) continue;

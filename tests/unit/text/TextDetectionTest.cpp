@@ -234,6 +234,14 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
       {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I0"}},  // and its "?" read as "7"
+      // Both at once, a stop read twice, a question mark read as "2".
+      {"Author: Samuel <SAMUEL.HADDADGACME.I0>", {"SAMUEL.HADDADGACME.I0"}},
+      {"\"JOHN.MARTINGACME.10\" 200", {"JOHN.MARTINGACME.10"}},
+      {"ALERT_EMAIL=OMAR.MARTING6@ACME..I0", {"OMAR.MARTING6@ACME..I0"}},
+      {"GET / \"MARIA_MARTIN49QCORP..EXAMPLE.ORG\"", {"MARIA_MARTIN49QCORP..EXAMPLE.ORG"}},
+      {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET"}},
+      // A domain's full stop read as "-": the rule stops inside the word, the cover does not.
+      {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net"}},
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
       // capital prose, version numbers.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
@@ -244,6 +252,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"THE MEETING AGENDA.", {}},
       {"THE MEETING. AGENDA. NOTES", {}},
       {"release v1.2@build.10 done", {}},
+      {"PACKAGE.JSON GROUP.10 VERSION.2", {}},
   };
   for (const auto& c : cases) {
     const auto result = detectText({cellLine(c.line)}, {true, false, false, false}, 1000, 100, 1);
@@ -274,6 +283,8 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"host: \"2001:db8:9cl6::le0/7:7816.\",", {"2001:db8:9cl6::le0/7:7816."}},  // in quotes
       {"DB_HOST=fe8 467:bf90:ac2d:73aa", {"fe8 467:bf90:ac2d:73aa"}},  // after a name and "="
       {"#280::d41:fe88:5645:f101 - -", {"#280::d41:fe88:5645:f101"}},  // the first group misread
+      {"level:info.client:fe8O0::d52:d895:b960:d690,", {"fe8O0::d52:d895:b960:d690"}},  // in a compact line
+      {"{\"peer\":\"feso0::855:b589:6d9b:1819\"}", {"feso0::855:b589:6d9b:1819"}},
       // A clock time is covered as the rule is written, not the date before it.
       {"[26/Dec/2026:20:49:25 +0000]", {"2026:20:49:25"}},
       {"at 10:30 lunch", {"10:30"}},
