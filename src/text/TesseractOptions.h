@@ -32,6 +32,9 @@ struct TesseractOptions {
   // (1 = never).
   double smallTextUpscale = 1.5;
   int smallTextLineHeight = 10;
+  // Rows the first pass read in pieces of several lines, with characters dropped between them,
+  // are read again whole as one line (compact JSON and log lines).
+  bool brokenRowLook = true;
   // Words that look like what the redaction rules find (an "@", numbers with separators, long
   // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
   // the characters of addresses and identifiers. Small text is misread far more often than large.

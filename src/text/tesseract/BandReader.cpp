@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "text/tesseract/BrokenRows.h"
 #include "text/tesseract/GreyImage.h"
 #include "text/tesseract/InkFitting.h"
 #include "text/tesseract/LineObservations.h"
@@ -27,6 +28,7 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   for (auto& line : lines) {
     for (auto& word : line.words) fitSymbolsToInk(word, data, width, height);
   }
+  if (options.brokenRowLook) readBrokenRowsAgain(engine, lines, data, width, height, options);
   if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, width, height, options);
   return lines;
 }

@@ -198,6 +198,22 @@ TEST(TesseractTextProviderTest, CoversWhatSmallAndMonospacedTextLoses) {
   }
 }
 
+// The widest cover of a string's middle line by one rectangle of its rule, as a share of the
+// string's width (left and right in pixels, centreY in pixels from the top; image points have
+// their origin at the bottom left).
+double widestCover(const TextDetectionResult& result, DetectionRule rule, double left, double right, double centreY,
+                   int height) {
+  double covered = 0;
+  for (const auto& found : result.sensitive) {
+    const TextRect& r = found.rect;
+    const double y = height - centreY;
+    if (found.rule != rule || y < r.y || y > r.y + r.height) continue;
+    const double overlap = std::min(right, r.x + r.width) - std::max(left, r.x);
+    covered = std::max(covered, overlap / (right - left));
+  }
+  return covered;
+}
+
 // Pieces cut from rendered fixture screens, each with a string that the first pass reads apart
 // or wrong and that must still be covered whole.
 TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
@@ -278,17 +294,8 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
     for (const auto& line : result.detectedText) lines += line + "\n";
     EXPECT_EQ(result.sensitive.size(), c.secrets.size()) << lines;
     for (const auto& secret : c.secrets) {
-      // The widest cover of the secret's middle line by one rectangle of its rule (image points
-      // have their origin at the bottom left).
-      double covered = 0;
-      for (const auto& found : result.sensitive) {
-        const TextRect& r = found.rect;
-        double centreY = height - secret.centreY;
-        if (found.rule != secret.rule || centreY < r.y || centreY > r.y + r.height) continue;
-        double overlap = std::min(secret.right, r.x + r.width) - std::max(secret.left, r.x);
-        covered = std::max(covered, overlap / (secret.right - secret.left));
-      }
-      EXPECT_GE(covered, 0.95) << "secret at " << secret.left << ".." << secret.right << " in\n" << lines;
+      EXPECT_GE(widestCover(result, secret.rule, secret.left, secret.right, secret.centreY, height), 0.95)
+          << "secret at " << secret.left << ".." << secret.right << " in\n" << lines;
     }
   }
 }
@@ -316,6 +323,27 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
            found.rect.maxY() >= centreY;
   });
   EXPECT_TRUE(covered) << lines;
+}
+
+// Compact JSON lines in a monospaced font stand in columns, and the first pass cut these rows
+// where it took columns to start: "card" and "298 8154 2897 9263" as lines of their own, the
+// "\":\"5" between them dropped, and "4602" apart from the rest of its card. Read again across
+// the cuts, each card is covered from its first digit.
+TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue);
+  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "cards-in-json-rows-cut-apart-19px-dark.png");
+  ASSERT_TRUE(decoded) << decoded.message;
+  const int width = decoded.image->pixels.width();
+  const int height = decoded.image->pixels.height();
+  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
+  std::string lines;
+  for (const auto& line : result.detectedText) lines += line + "\n";
+  // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
+  for (const double centreY : {79.5, 199.5, 319.5}) {
+    EXPECT_GE(widestCover(result, DetectionRule::creditCards, 468, 658, centreY, height), 0.95)
+        << "the card " << centreY << " px from the top in\n" << lines;
+  }
 }
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {

@@ -1,0 +1,171 @@
+#include "text/tesseract/BrokenRows.h"
+
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "text/tesseract/InkFitting.h"
+#include "text/tesseract/RegionReader.h"
+
+namespace pictova {
+
+namespace {
+
+struct Placed {
+  std::size_t line;
+  PixelBox box;
+  std::size_t characters;
+  bool punctuationOnly;  // a colon or comma left between the pieces of an address
+};
+
+int heightOf(const PixelBox& box) { return box.bottom - box.top; }
+
+// The nearest word right of placed[i] on its row, when it continues it as a piece of another
+// first-pass line: -1 if there is none.
+std::ptrdiff_t nextPiece(const std::vector<Placed>& placed, std::size_t i, const std::uint8_t* band, int width,
+                         int height) {
+  const PixelBox& a = placed[i].box;
+  // Punctuation of a's own line between it and the next piece is passed over: the seam takes it in.
+  std::ptrdiff_t nearest = -1;
+  for (std::size_t j = 0; j < placed.size(); ++j) {
+    const PixelBox& b = placed[j].box;
+    const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    if (j == i || b.left < a.right - 1 || shared * 2 < std::min(heightOf(a), heightOf(b))) continue;
+    if (placed[j].line == placed[i].line && placed[j].punctuationOnly) continue;
+    if (nearest < 0 || b.left < placed[std::size_t(nearest)].box.left) nearest = std::ptrdiff_t(j);
+  }
+  if (nearest < 0 || placed[std::size_t(nearest)].line == placed[i].line) return -1;
+  const PixelBox& b = placed[std::size_t(nearest)].box;
+  const int lower = std::min(heightOf(a), heightOf(b)), higher = std::max(heightOf(a), heightOf(b));
+  // Words of one row are of one size; a box the first pass stretched over two lines is no piece.
+  if (lower <= 0 || higher * 2 > lower * 3) return -1;
+  const int gap = b.left - a.right;
+  if (gap * 5 <= lower) return nearest;
+  if (gap <= 3 * lower && inkBetween(a, b, band, width, height)) return nearest;
+  return -1;
+}
+
+}  // namespace
+
+void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band, int width,
+                         int height, const TesseractOptions& options) {
+  std::vector<Placed> placed;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    for (const auto& word : lines[l].words) {
+      if (word.symbols.empty()) continue;
+      const std::string text = word.text();
+      const bool punctuationOnly =
+          std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
+      placed.push_back({l, word.box, word.symbols.size(), punctuationOnly});
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> seams;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (const auto j = nextPiece(placed, i, band, width, height); j >= 0) seams.emplace_back(i, std::size_t(j));
+  }
+  if (seams.empty()) return;
+  // The lines a row was cut into become one again.
+  std::vector<std::size_t> root(lines.size());
+  for (std::size_t l = 0; l < lines.size(); ++l) root[l] = l;
+  auto find = [&](std::size_t l) {
+    while (root[l] != l) l = root[l] = root[root[l]];
+    return l;
+  };
+  // The two pieces either side of a seam are read again together, with what was dropped between
+  // them; seams of one row that touch, or have no more than a character between them (a colon
+  // the first pass read as a word of its own), are read as one.
+  struct Seam {
+    std::size_t line;
+    PixelBox box;
+    std::vector<std::size_t> pieces;
+  };
+  std::vector<Seam> regions;
+  for (const auto& [i, j] : seams) {
+    const std::size_t a = find(placed[i].line), b = find(placed[j].line);
+    if (a != b) root[std::max(a, b)] = std::min(a, b);
+    regions.push_back({placed[i].line, placed[i].box.unitedWith(placed[j].box), {i, j}});
+  }
+  std::sort(regions.begin(), regions.end(), [](const Seam& a, const Seam& b) { return a.box.left < b.box.left; });
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t r = 0; r < regions.size() && !merged; ++r) {
+      for (std::size_t q = r + 1; q < regions.size() && !merged; ++q) {
+        PixelBox& a = regions[r].box;
+        const PixelBox& b = regions[q].box;
+        const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        const int lower = std::min(heightOf(a), heightOf(b));
+        if (shared * 2 < lower || b.left - a.right > lower || a.left - b.right > lower) continue;
+        a = a.unitedWith(b);
+        regions[r].pieces.insert(regions[r].pieces.end(), regions[q].pieces.begin(), regions[q].pieces.end());
+        regions.erase(regions.begin() + std::ptrdiff_t(q));
+        merged = true;
+      }
+    }
+  }
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  for (auto& region : regions) {
+    const PixelBox& seam = region.box;
+    std::vector<ReadWord> words = readRegion(api, seam, band, width, height, options.secondLookScale, RegionWords::separate);
+    std::size_t characters = 0, before = 0;
+    for (const auto& word : words) characters += word.symbols.size();
+    std::sort(region.pieces.begin(), region.pieces.end());
+    region.pieces.erase(std::unique(region.pieces.begin(), region.pieces.end()), region.pieces.end());
+    for (const std::size_t piece : region.pieces) before += placed[piece].characters;
+    // The new reading is taken when it holds at least as much as the pieces did.
+    if (characters < before) continue;
+    auto inside = [&](const PixelBox& box) {
+      const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+      return cx >= seam.left && cx < seam.right && cy >= seam.top && cy < seam.bottom;
+    };
+    // Character by character: what was read at the seam gives way, what was read beside it on
+    // either side stays.
+    auto outside = [&](ReadWord& word) {
+      std::vector<ReadWord> runs(1);
+      for (auto& symbol : word.symbols) {
+        if (inside(symbol.box)) {
+          if (!runs.back().symbols.empty()) runs.emplace_back();
+        } else {
+          runs.back().symbols.push_back(std::move(symbol));
+        }
+      }
+      std::vector<ReadWord> kept;
+      for (auto& run : runs) {
+        if (run.symbols.empty()) continue;
+        run.fitBoxToSymbols();
+        kept.push_back(std::move(run));
+      }
+      return kept;
+    };
+    for (auto& line : lines) {
+      std::vector<ReadWord> kept;
+      for (auto& word : line.words) {
+        for (auto& run : outside(word)) kept.push_back(std::move(run));
+      }
+      line.words = std::move(kept);
+    }
+    auto& target = lines[region.line].words;
+    for (auto& word : words) {
+      std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return !inside(symbol.box); });
+      if (word.symbols.empty()) continue;
+      word.fitBoxToSymbols();
+      target.push_back(std::move(word));
+    }
+  }
+  api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options.pageSegmentationMode));
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::size_t r = find(l);
+    if (r == l) continue;
+    for (auto& word : lines[l].words) lines[r].words.push_back(std::move(word));
+    lines[l].words.clear();
+  }
+  for (auto& line : lines) {
+    std::stable_sort(line.words.begin(), line.words.end(), [](const ReadWord& a, const ReadWord& b) { return a.box.left < b.box.left; });
+  }
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const ReadLine& line) { return line.words.empty(); }), lines.end());
+}
+
+}  // namespace pictova
