@@ -160,6 +160,24 @@ constexpr std::string_view kAddressWithMisreadAt =
 constexpr std::array<std::string_view, 4> kMisreadAddressPatterns{
     kCapitalAddressWithMisreadAt, kCapitalAddressWithLostAt, kAddressWithMisreadTopLevelDomain, kAddressWithMisreadAt};
 
+// A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
+// "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.
+constexpr std::string_view kCardWithLostSeparator =
+    "(?<![0-9])(?:[0-9]{8}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{8}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{8}|"
+    "[0-9]{8}[- ][0-9]{8})(?![0-9])";
+
+// What each rule misses because the recogniser misread it, found by patterns of their own and
+// covered as one word each when no cover of the rule already lies on it.
+std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
+  switch (rule) {
+    case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
+    case DetectionRule::creditCards: return {kCardWithLostSeparator};
+    case DetectionRule::ipAddresses:
+    case DetectionRule::apiKeys: break;
+  }
+  return {};
+}
+
 // An IPv6 address whose first group the recogniser misread ("fe8O0::d52:d895:b960:d690",
 // "feso0::855:..."): the rule starts at the digit before the "::". Two to five hexadecimal digits
 // or their look-alikes, "::", and three groups or more after it: the address's whole first group.
@@ -584,9 +602,7 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
       rects = grownToWholeAddresses(std::move(rects), addressWords(observations, bitmapWidth, bitmapHeight));
     }
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
-    if (info.rule != DetectionRule::emails) continue;
-    // Addresses misread so that the rule never sees them are covered whole.
-    for (const auto pattern : kMisreadAddressPatterns) {
+    for (const auto pattern : misreadPatternsOf(info.rule)) {
       for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) {
         TextRect word = rect.dividedBy(scale);
         const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),

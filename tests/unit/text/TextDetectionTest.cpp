@@ -265,6 +265,27 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
   EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
 }
 
+// A card whose space between two groups was lost is covered whole; other runs of digits stay.
+TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> covered;
+  };
+  const std::vector<Case> cases{
+      {"\"card\":\"56119335 3160 3186\",", {"56119335 3160 3186"}},
+      {"replaced by 56772850 44759293 today", {"56772850 44759293"}},
+      {"card 4111-11111111-1111 ok", {"4111-11111111-1111"}},
+      {"build 20270103 1530 of 1234 5678 9012", {}},
+      {"id 123456789 1234 5678", {}},  // nine digits in the first group
+  };
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.line)}, {false, true, false, false}, 1000, 100, 1);
+    std::vector<std::string> covered;
+    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
+    EXPECT_EQ(covered, c.covered) << c.line;
+  }
+}
+
 // An IPv6 address that the recogniser read in pieces or with misread characters is covered
 // whole; words beside an address that are no part of one are left alone.
 TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
