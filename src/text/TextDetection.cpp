@@ -352,8 +352,21 @@ std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observat
       // cover would hide them.
       if (word.find('@') != std::string_view::npos && word.size() <= kLongestAddressWord) {
         if (auto box = candidate->boundingBox(begin, last)) {
-          words.push_back({std::string(word), {box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth,
-                                               box->height * bitmapHeight}});
+          TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight};
+          // A local part the recogniser split after a full stop ("anna. lopez@example.com"): the
+          // word before, ending in that stop, a hairline away.
+          if (begin >= 3 && line[begin - 1] == ' ' && line[begin - 2] == '.') {
+            std::size_t before = begin - 2;
+            while (before > 0 && isAddressCharacter(static_cast<unsigned char>(line[before - 1]))) --before;
+            if (auto previous = candidate->boundingBox(before, begin - 1); previous && before + 1 < begin - 1) {
+              const double gap = pixels.x - (previous->x + previous->width) * bitmapWidth;
+              if (gap <= 0.5 * pixels.height) {
+                pixels = pixels.united({previous->x * bitmapWidth, previous->y * bitmapHeight,
+                                        previous->width * bitmapWidth, previous->height * bitmapHeight});
+              }
+            }
+          }
+          words.push_back({std::string(word), pixels});
         }
       }
       begin = end;

@@ -140,12 +140,21 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
       }
       return kept;
     };
-    for (auto& line : lines) {
+    // A line that gave up characters to the new reading is part of the row too.
+    for (std::size_t l = 0; l < lines.size(); ++l) {
       std::vector<ReadWord> kept;
-      for (auto& word : line.words) {
-        for (auto& run : outside(word)) kept.push_back(std::move(run));
+      std::size_t symbols = 0, left = 0;
+      for (auto& word : lines[l].words) {
+        symbols += word.symbols.size();
+        for (auto& run : outside(word)) {
+          left += run.symbols.size();
+          kept.push_back(std::move(run));
+        }
       }
-      line.words = std::move(kept);
+      lines[l].words = std::move(kept);
+      if (left == symbols) continue;
+      const std::size_t a = find(l), b = find(region.line);
+      if (a != b) root[std::max(a, b)] = std::min(a, b);
     }
     auto& target = lines[region.line].words;
     for (auto& word : words) {

@@ -261,6 +261,16 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
     EXPECT_EQ(covered, c.covered) << c.line;
     for (const auto& word : covered) EXPECT_TRUE(looksSensitive(word)) << word << " is read again as an address";
   }
+  // A local part split after its full stop, the space a hairline (narrow cells: a space's gap
+  // is under half the line's height); the end of a sentence a space before stays uncovered.
+  for (const auto& [line, covered] : std::vector<std::pair<std::string, std::string>>{
+           {"\"user\":\"anna. lopez@example.com\"", "anna. lopez@example.com"},
+           {"Thanks. ann@example.org", "ann@example.org"}}) {
+    const double cell = line.starts_with("Thanks") ? 12 : 7;
+    const auto result = detectText({cellLine(line, cell)}, {true, false, false, false}, 1000, 100, 1);
+    ASSERT_EQ(result.sensitive.size(), 1u) << line;
+    EXPECT_EQ(cellText(line, result.sensitive[0].rect.x, result.sensitive[0].rect.width, cell), covered);
+  }
   // The e-mail rule switched off covers none of them.
   EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
 }
