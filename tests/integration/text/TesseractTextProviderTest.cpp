@@ -214,6 +214,25 @@ double widestCover(const TextDetectionResult& result, DetectionRule rule, double
   return covered;
 }
 
+// What the rules find in one of the test pictures, its height and the lines read, for messages.
+struct DetectedPicture {
+  TextDetectionResult result;
+  int height = 0;
+  std::string lines;
+};
+
+DetectedPicture detectInPicture(TesseractTextProvider& provider, const char* file) {
+  DetectedPicture detected;
+  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / file);
+  EXPECT_TRUE(decoded) << file << ": " << decoded.message;
+  if (!decoded) return detected;
+  const int width = decoded.image->pixels.width();
+  detected.height = decoded.image->pixels.height();
+  detected.result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, detected.height, 1);
+  for (const auto& line : detected.result.detectedText) detected.lines += line + "\n";
+  return detected;
+}
+
 // Pieces cut from rendered fixture screens, each with a string that the first pass reads apart
 // or wrong and that must still be covered whole.
 TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
@@ -285,13 +304,7 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
   TesseractTextProvider provider(queue);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.why);
-    auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / c.file);
-    ASSERT_TRUE(decoded) << decoded.message;
-    const int width = decoded.image->pixels.width();
-    const int height = decoded.image->pixels.height();
-    auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
-    std::string lines;
-    for (const auto& line : result.detectedText) lines += line + "\n";
+    const auto [result, height, lines] = detectInPicture(provider, c.file);
     EXPECT_EQ(result.sensitive.size(), c.secrets.size()) << lines;
     for (const auto& secret : c.secrets) {
       EXPECT_GE(widestCover(result, secret.rule, secret.left, secret.right, secret.centreY, height), 0.95)
@@ -306,23 +319,11 @@ TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
 TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
   ManualMainQueue queue;
   TesseractTextProvider provider(queue);
-  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "card-in-compact-json-26px.png");
-  ASSERT_TRUE(decoded) << decoded.message;
-  const int width = decoded.image->pixels.width();
-  const int height = decoded.image->pixels.height();
-  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
-  std::string lines;
-  for (const auto& line : result.detectedText) lines += line + "\n";
+  const auto [result, height, lines] = detectInPicture(provider, "card-in-compact-json-26px.png");
   EXPECT_NE(lines.find("\"card\":\"5440 9264 5107 9723\""), std::string::npos) << lines;
   // The card (672..938 px, its middle 40 px from the top) is covered by the card rule, as the
   // bench counts a cover: 95% of its width.
-  const bool covered = std::any_of(result.sensitive.begin(), result.sensitive.end(), [&](const SensitiveTextRect& found) {
-    const double centreY = height - 40.0;
-    const double overlap = std::min(938.0, found.rect.maxX()) - std::max(672.0, found.rect.x);
-    return found.rule == DetectionRule::creditCards && overlap >= 0.95 * (938 - 672) && found.rect.y <= centreY &&
-           found.rect.maxY() >= centreY;
-  });
-  EXPECT_TRUE(covered) << lines;
+  EXPECT_GE(widestCover(result, DetectionRule::creditCards, 672, 938, 40, height), 0.95) << lines;
 }
 
 // Compact JSON lines in a monospaced font stand in columns, and the first pass cut these rows
@@ -332,13 +333,7 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
 TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
   ManualMainQueue queue;
   TesseractTextProvider provider(queue);
-  auto decoded = decodeImageFile(std::filesystem::path(PICTOVA_TEXT_TEST_DATA) / "cards-in-json-rows-cut-apart-19px-dark.png");
-  ASSERT_TRUE(decoded) << decoded.message;
-  const int width = decoded.image->pixels.width();
-  const int height = decoded.image->pixels.height();
-  auto result = detectText(recognise(provider, std::move(decoded.image->pixels)), {}, width, height, 1);
-  std::string lines;
-  for (const auto& line : result.detectedText) lines += line + "\n";
+  const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-cut-apart-19px-dark.png");
   // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
   for (const double centreY : {79.5, 199.5, 319.5}) {
     EXPECT_GE(widestCover(result, DetectionRule::creditCards, 468, 658, centreY, height), 0.95)
