@@ -259,6 +259,16 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         // Two addresses are two words, however close ("...EXAMPLE.ORG, JOHN.BERG@..."): read as
         // one, the comma and the space between them are lost.
         if (regions[i].text.find('@') != std::string::npos && regions[j].text.find('@') != std::string::npos) continue;
+        // Nor is an address (or a part of one with its "@") one word with the numbers beside it: a
+        // compact JSON line's time and address, read as one with hexadecimal characters, came out
+        // as "f:10:15:18454ee1:fe:E247AEAEE".
+        const auto isAddress = [](const Region& r) {
+          return r.shape() == SensitiveWordShape::address || r.text.find('@') != std::string::npos;
+        };
+        const auto isNumber = [](const Region& r) {
+          return r.shape() == SensitiveWordShape::hexGroups || r.shape() == SensitiveWordShape::digitGroups;
+        };
+        if ((isAddress(regions[i]) && isNumber(regions[j])) || (isNumber(regions[i]) && isAddress(regions[j]))) continue;
         a = a.unitedWith(b);
         regions[i].text += regions[j].text;
         if (!regions[i].readAs) regions[i].readAs = regions[j].readAs;

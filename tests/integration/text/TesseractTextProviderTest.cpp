@@ -332,12 +332,35 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
 // the cuts, each card is covered from its first digit.
 TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
   ManualMainQueue queue;
-  TesseractTextProvider provider(queue);
+  // One band, whatever the number of cores: band cuts change what the layout analysis sees.
+  TesseractOptions options;
+  options.bands = 1;
+  TesseractTextProvider provider(queue, options);
   const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-cut-apart-19px-dark.png");
   // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
   for (const double centreY : {79.5, 199.5, 319.5}) {
     EXPECT_GE(widestCover(result, DetectionRule::creditCards, 468, 658, centreY, height), 0.95)
         << "the card " << centreY << " px from the top in\n" << lines;
+  }
+}
+
+// A captured JSON log whose rows the first pass read in pieces: an address's second look
+// overlapped the time's at the start of its row, and read as one word with hexadecimal
+// characters the two came out as "f:10:15:18454ee1:fe:E247AEAEE", no address left. Each address
+// is covered by the e-mail rule.
+TEST(TesseractTextProviderTest, AnAddressIsNotReadAgainAsOneWordWithTheTimeBesideIt) {
+  ManualMainQueue queue;
+  // One band, whatever the number of cores: band cuts change what the layout analysis sees.
+  TesseractOptions options;
+  options.bands = 1;
+  TesseractTextProvider provider(queue, options);
+  const auto [result, height, lines] = detectInPicture(provider, "addresses-in-json-rows-beside-times-19px-dark.png");
+  struct Address {
+    double right, centreY;  // each starts 449 px from the left
+  };
+  for (const auto& address : std::vector<Address>{{749, 27.5}, {709, 147.5}, {739, 267.5}, {729, 387.5}}) {
+    EXPECT_GE(widestCover(result, DetectionRule::emails, 449, address.right, address.centreY, height), 0.95)
+        << "the address " << address.centreY << " px from the top in\n" << lines;
   }
 }
 
