@@ -375,6 +375,60 @@ std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observat
   return words;
 }
 
+// Words shaped like an address without its "@" ("SAMUEL.LOPEZCORP.EXAMPLE.ORG",
+// "maria_ivanovamail.example.net") where the ink of the "@" went into the box of the letter read
+// next to it: one letter of the local part or the domain's first label twice as wide as the
+// word's letters are. A host name in capitals reads the same, but holds no such letter.
+std::vector<TextRect> addressesWithSwallowedAt(const std::vector<TextObservation>& observations, int bitmapWidth,
+                                               int bitmapHeight) {
+  std::vector<TextRect> rects;
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    for (std::size_t begin = 0; begin < line.size();) {
+      begin = line.find_first_not_of(" \"'`<>()[]{}=,;:", begin);
+      if (begin == std::string::npos) break;
+      std::size_t end = line.find_first_of(" \"'`<>()[]{}=,;:", begin);
+      if (end == std::string::npos) end = line.size();
+      std::size_t last = end;
+      while (last > begin && (line[last - 1] == '.' || line[last - 1] == '-')) --last;
+      const std::string_view word(line.data() + begin, last - begin);
+      const std::size_t wordBegin = begin;
+      begin = end;
+      if (!looksLikeAddressWithoutAt(word)) continue;
+      // The widths of the word's letters and digits, in pixels. The "@" stood before the domain's
+      // last two labels, or before its only one.
+      std::vector<double> widths;
+      std::vector<std::size_t> wide;
+      // (looksLikeAddressWithoutAt has found a full stop six characters or more into the word.)
+      std::size_t lastStop = word.rfind('.');
+      if (const auto previous = word.rfind('.', lastStop - 1); previous != std::string_view::npos) lastStop = previous;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(word[i]))) continue;
+        const auto box = candidate->boundingBox(wordBegin + i, wordBegin + i + 1);
+        if (!box) continue;
+        widths.push_back(box->width * bitmapWidth);
+      }
+      if (widths.size() < 8) continue;
+      std::vector<double> sorted = widths;
+      std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+      const double median = sorted[sorted.size() / 2];
+      std::size_t letter = 0;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(word[i]))) continue;
+        if (i < lastStop && i > 0 && widths[letter] >= 1.8 * median) wide.push_back(i);
+        ++letter;
+      }
+      if (wide.size() != 1) continue;
+      if (auto box = candidate->boundingBox(wordBegin, wordBegin + word.size())) {
+        rects.push_back({box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight});
+      }
+    }
+  }
+  return rects;
+}
+
 // The rule stops an address at the last full stop with letters after it, and a domain whose
 // full stop was read as "-" ("mail.example-net") ends in the middle of a word. A cover of the
 // rule takes the whole run of an address's characters it lies on.
@@ -615,6 +669,14 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
       rects = grownToWholeAddresses(std::move(rects), addressWords(observations, bitmapWidth, bitmapHeight));
     }
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
+    if (info.rule == DetectionRule::emails) {
+      for (const auto& rect : addressesWithSwallowedAt(observations, bitmapWidth, bitmapHeight)) {
+        TextRect word = rect.dividedBy(scale);
+        const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),
+                                       [&](const SensitiveTextRect& s) { return textRectsOverlap(word, s.rect); });
+        if (!found) result.sensitive.push_back({word, info.rule});
+      }
+    }
     for (const auto pattern : misreadPatternsOf(info.rule)) {
       for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) {
         TextRect word = rect.dividedBy(scale);

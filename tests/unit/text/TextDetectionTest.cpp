@@ -275,6 +275,34 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
   EXPECT_TRUE(detectText({cellLine("JOHN.TANAKAGACME.IO")}, {false, true, true, true}, 1000, 100, 1).sensitive.empty());
 }
 
+// An address whose "@" was read as nothing, its ink in the box of the letter beside it: that
+// letter twice as wide as the others before the domain's last labels.
+TEST(DetectTextTest, AnAddressWhoseAtWentIntoTheLetterBesideItIsCoveredWhole) {
+  struct Case {
+    std::string line;
+    std::vector<std::size_t> wide;  // bytes whose box is twice the width of a cell
+    bool covered;
+  };
+  const std::vector<Case> cases{
+      {"Recovery SAMUEL.LOPEZCORP.EXAMPLE.ORG ok", {20}, true},  // the "Z"
+      {"<maria_ivanovamail.example.net>", {14}, true},            // the "m" of "mail"
+      {"Recovery SAMUEL.LOPEZCORP.EXAMPLE.ORG ok", {}, false},    // a host name reads the same
+      {"Recovery SAMUEL.LOPEZCORP.EXAMPLE.ORG ok", {30}, false},  // in "EXAMPLE", past the "@"'s place
+      {"Recovery SAMUEL.LOPEZCORP.EXAMPLE.ORG ok", {16, 20}, false},
+      {"see README.MD now", {6}, false},  // too short for an address
+  };
+  for (const auto& c : cases) {
+    TextObservation observation = cellLine(c.line);
+    std::vector<RecognizedCharacter> characters = observation.candidates.front().characters();
+    for (auto& character : characters) {
+      if (std::find(c.wide.begin(), c.wide.end(), character.begin) != c.wide.end()) character.box.width *= 2;
+    }
+    observation.candidates.front() = TextCandidate(c.line, std::move(characters));
+    const auto result = detectText({observation}, {true, false, false, false}, 1000, 100, 1);
+    EXPECT_EQ(result.sensitive.size(), c.covered ? 1u : 0u) << c.line;
+  }
+}
+
 // A card whose space between two groups was lost is covered whole; other runs of digits stay.
 TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
   struct Case {
