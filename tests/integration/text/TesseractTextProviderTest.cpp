@@ -233,6 +233,14 @@ DetectedPicture detectInPicture(TesseractTextProvider& provider, const char* fil
   return detected;
 }
 
+// One band, whatever the number of cores (three bands a thread): band cuts change what layout
+// analysis sees in a picture of many rows.
+TesseractOptions oneBand() {
+  TesseractOptions options;
+  options.bands = 1;
+  return options;
+}
+
 // Pieces cut from rendered fixture screens, each with a string that the first pass reads apart
 // or wrong and that must still be covered whole.
 TEST(TesseractTextProviderTest, CoversStringsTheFirstPassReadsApart) {
@@ -332,10 +340,7 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
 // the cuts, each card is covered from its first digit.
 TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
   ManualMainQueue queue;
-  // One band, whatever the number of cores: band cuts change what the layout analysis sees.
-  TesseractOptions options;
-  options.bands = 1;
-  TesseractTextProvider provider(queue, options);
+  TesseractTextProvider provider(queue, oneBand());
   const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-cut-apart-19px-dark.png");
   // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
   for (const double centreY : {79.5, 199.5, 319.5}) {
@@ -350,10 +355,7 @@ TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
 // is covered by the e-mail rule.
 TEST(TesseractTextProviderTest, AnAddressIsNotReadAgainAsOneWordWithTheTimeBesideIt) {
   ManualMainQueue queue;
-  // One band, whatever the number of cores: band cuts change what the layout analysis sees.
-  TesseractOptions options;
-  options.bands = 1;
-  TesseractTextProvider provider(queue, options);
+  TesseractTextProvider provider(queue, oneBand());
   const auto [result, height, lines] = detectInPicture(provider, "addresses-in-json-rows-beside-times-19px-dark.png");
   struct Address {
     double right, centreY;  // each starts 449 px from the left
