@@ -338,10 +338,10 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
 // where it took columns to start: "card" and "298 8154 2897 9263" as lines of their own, the
 // "\":\"5" between them dropped, and "4602" apart from the rest of its card. Read again across
 // the cuts, each card is covered from its first digit.
-TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutApartAgainAcrossTheCuts) {
+TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutIntoPiecesAgainAcrossTheCuts) {
   ManualMainQueue queue;
   TesseractTextProvider provider(queue, oneBand());
-  const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-cut-apart-19px-dark.png");
+  const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-read-in-pieces-19px-dark.png");
   // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
   for (const double centreY : {79.5, 199.5, 319.5}) {
     EXPECT_GE(widestCover(result, DetectionRule::creditCards, 468, 658, centreY, height), 0.95)
