@@ -35,33 +35,6 @@ struct DetectionRuleSwitches {
   bool isOn(DetectionRule rule) const;
 };
 
-// What the rules look for, for a recogniser that reads doubtful words a second time.
-
-// Whether a word looks like something a rule finds, perhaps misread at a small size: it has an
-// "@", or three digits or more with two separators or more, or sixteen characters or more of an
-// identifier.
-bool looksSensitive(std::string_view word);
-
-// What a word that looks sensitive is, by the characters it is made of.
-enum class SensitiveWordShape {
-  address,      // an "@" followed by a domain
-  hostAddress,  // a user at a host written as an IPv6 address ("root@fe80::1")
-  digitGroups,  // groups of digits: an IPv4 address, a card number, a time, a date
-  hexGroups,    // hexadecimal groups and colons: an IPv6 address, a MAC address
-  identifier,   // anything else: a key, a token
-};
-SensitiveWordShape sensitiveWordShape(std::string_view word);
-
-// Whether a word may be a piece of an IPv6 address that the first reading split where it lost
-// characters ("fe80" and "jee:" of "fe80::4ee:"): hexadecimal digits, the letters digits are
-// misread as, colons, and at most one other letter. Whether it is one, the ink between the pieces
-// tells.
-bool looksLikeHexPiece(std::string_view word);
-
-// The characters a word of the shape may hold (a NUL-terminated list), for the recogniser to
-// read it limited to them.
-const char* charactersOf(SensitiveWordShape shape);
-
 class SettingsStore;
 // The four switches from the settings store ("settings.auto-redact.*", missing reads as on).
 DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);

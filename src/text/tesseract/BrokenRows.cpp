@@ -24,6 +24,12 @@ struct Placed {
 
 int heightOf(const PixelBox& box) { return box.bottom - box.top; }
 
+std::size_t symbolsOf(const std::vector<ReadWord>& words) {
+  std::size_t count = 0;
+  for (const auto& word : words) count += word.symbols.size();
+  return count;
+}
+
 // The nearest word right of placed[i] on its row, when it continues it as a piece of another
 // first-pass line: -1 if there is none.
 std::ptrdiff_t nextPiece(const std::vector<Placed>& placed, std::size_t i, const std::uint8_t* band, int width,
@@ -110,55 +116,25 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
   for (auto& region : regions) {
     const PixelBox& seam = region.box;
     std::vector<ReadWord> words = readRegion(api, seam, band, width, height, options.secondLookScale, RegionWords::separate);
-    std::size_t characters = 0, before = 0;
-    for (const auto& word : words) characters += word.symbols.size();
+    const std::size_t characters = symbolsOf(words);
+    std::size_t before = 0;
     std::sort(region.pieces.begin(), region.pieces.end());
     region.pieces.erase(std::unique(region.pieces.begin(), region.pieces.end()), region.pieces.end());
     for (const std::size_t piece : region.pieces) before += placed[piece].characters;
     // The new reading is taken when it holds at least as much as the pieces did.
     if (characters < before) continue;
-    auto inside = [&](const PixelBox& box) {
-      const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-      return cx >= seam.left && cx < seam.right && cy >= seam.top && cy < seam.bottom;
-    };
     // Character by character: what was read at the seam gives way, what was read beside it on
-    // either side stays.
-    auto outside = [&](ReadWord& word) {
-      std::vector<ReadWord> runs(1);
-      for (auto& symbol : word.symbols) {
-        if (inside(symbol.box)) {
-          if (!runs.back().symbols.empty()) runs.emplace_back();
-        } else {
-          runs.back().symbols.push_back(std::move(symbol));
-        }
-      }
-      std::vector<ReadWord> kept;
-      for (auto& run : runs) {
-        if (run.symbols.empty()) continue;
-        run.fitBoxToSymbols();
-        kept.push_back(std::move(run));
-      }
-      return kept;
-    };
-    // A line that gave up characters to the new reading is part of the row too.
+    // either side stays. A line that gave up characters to the new reading is part of the row too.
     for (std::size_t l = 0; l < lines.size(); ++l) {
-      std::vector<ReadWord> kept;
-      std::size_t symbols = 0, left = 0;
-      for (auto& word : lines[l].words) {
-        symbols += word.symbols.size();
-        for (auto& run : outside(word)) {
-          left += run.symbols.size();
-          kept.push_back(std::move(run));
-        }
-      }
-      lines[l].words = std::move(kept);
-      if (left == symbols) continue;
+      const std::size_t symbols = symbolsOf(lines[l].words);
+      lines[l].words = wordsOutside(lines[l].words, seam);
+      if (symbolsOf(lines[l].words) == symbols) continue;
       const std::size_t a = find(l), b = find(region.line);
       if (a != b) root[std::max(a, b)] = std::min(a, b);
     }
     auto& target = lines[region.line].words;
     for (auto& word : words) {
-      std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return !inside(symbol.box); });
+      std::erase_if(word.symbols, [&](const ReadSymbol& symbol) { return !seam.holdsCentreOf(symbol.box); });
       if (word.symbols.empty()) continue;
       word.fitBoxToSymbols();
       target.push_back(std::move(word));

@@ -16,6 +16,12 @@ struct PixelBox {
     return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
             std::max(bottom, other.bottom)};
   }
+
+  // Whether the centre of the other box lies in this one.
+  bool holdsCentreOf(const PixelBox& other) const {
+    const int cx = (other.left + other.right) / 2, cy = (other.top + other.bottom) / 2;
+    return cx >= left && cx < right && cy >= top && cy < bottom;
+  }
 };
 
 struct ReadSymbol {
@@ -43,5 +49,30 @@ struct ReadWord {
 struct ReadLine {
   std::vector<ReadWord> words;
 };
+
+// What is left of the words when the symbols whose centre lies in the region are taken out (a
+// new reading takes their place): the runs of symbols on either side, each a word with its box
+// fitted. The symbols are moved out of the words given.
+inline std::vector<ReadWord> wordsOutside(std::vector<ReadWord>& words, const PixelBox& region) {
+  std::vector<ReadWord> kept;
+  for (auto& word : words) {
+    ReadWord run;
+    auto keep = [&] {
+      if (run.symbols.empty()) return;
+      run.fitBoxToSymbols();
+      kept.push_back(std::move(run));
+      run = {};
+    };
+    for (auto& symbol : word.symbols) {
+      if (region.holdsCentreOf(symbol.box)) {
+        keep();
+      } else {
+        run.symbols.push_back(std::move(symbol));
+      }
+    }
+    keep();
+  }
+  return kept;
+}
 
 }  // namespace pictova

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/SensitiveWords.h"
 #include "text/TextDetection.h"
 #include "text/tesseract/GreyImage.h"
 #include "text/tesseract/InkFitting.h"
@@ -299,34 +300,10 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       if (hasLostStop(words) && !hasLostStop(region.text)) continue;
     }
     if (words.empty()) continue;
-    // Whatever the first pass read inside the region (on any line) gives way to the new reading.
-    auto inside = [&](const PixelBox& b) {
-      int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-      return cx >= region.box.left && cx < region.box.right && cy >= region.box.top && cy < region.box.bottom;
-    };
-    // A word the region took the middle of (a value between quotes) falls into what is left on
+    // Whatever the first pass read inside the region (on any line) gives way to the new reading;
+    // a word the region took the middle of (a value between quotes) falls into what is left on
     // either side.
-    for (auto& line : lines) {
-      std::vector<ReadWord> kept;
-      for (auto& word : line.words) {
-        ReadWord run;
-        auto keep = [&] {
-          if (run.symbols.empty()) return;
-          run.fitBoxToSymbols();
-          kept.push_back(std::move(run));
-          run = {};
-        };
-        for (auto& symbol : word.symbols) {
-          if (inside(symbol.box)) {
-            keep();
-          } else {
-            run.symbols.push_back(std::move(symbol));
-          }
-        }
-        keep();
-      }
-      line.words = std::move(kept);
-    }
+    for (auto& line : lines) line.words = wordsOutside(line.words, region.box);
     auto& target = lines[region.line].words;
     for (auto& word : words) target.push_back(std::move(word));
     std::stable_sort(target.begin(), target.end(),

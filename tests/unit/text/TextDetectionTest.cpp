@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TextFixtures.h"
+#include "text/SensitiveWords.h"
 #include "text/TextDetection.h"
 
 namespace pictova {

@@ -1,0 +1,356 @@
+#include "text/MisreadStrings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "text/SensitiveWords.h"
+#include "text/TextDetection.h"
+
+namespace pictova {
+
+namespace {
+
+// Addresses the e-mail rule does not see because the recogniser misread them. Each is covered as
+// one word when no cover of the rule already lies on it. Between the labels of a domain a full
+// stop may be read twice ("ACME..IO").
+//
+// An address in capitals whose "@" was read as "G", "Q" or "©" (the rules are matched
+// case-insensitively; "(?-i)" turns that off): a local part ending in a letter or digit, that
+// letter, then a domain whose first label has three characters or more and a top-level domain
+// of two to six letters, the whole word. In capitals an "O" of the top-level domain is often read
+// as "0" and an "I" as "1" ("ACME.I0", "ACME.10"), and a question mark after it as "2" or "7".
+constexpr std::string_view kCapitalAddressWithMisreadAt =
+    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
+// An address in capitals whose "@" was lost outright and whose local part holds an underscore
+// ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
+// stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays.
+constexpr std::string_view kCapitalAddressWithLostAt =
+    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "\\.{1,2}(?=[A-Z01]*[A-Z])[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
+// An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
+// "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.
+constexpr std::string_view kAddressWithMisreadTopLevelDomain =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}(?=[A-Za-z01]*[A-Za-z])"
+    "(?=[A-Za-z]*[01])[A-Za-z01]{2,6}(?![A-Za-z])";
+// The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
+// as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
+// local part, which such names seldom hold, and never before a bracket (a call).
+constexpr std::string_view kAddressWithMisreadAt =
+    "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
+    "(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}[a-z]{2,6}(?![A-Za-z0-9@(])";
+constexpr std::array<std::string_view, 4> kMisreadAddressPatterns{
+    kCapitalAddressWithMisreadAt, kCapitalAddressWithLostAt, kAddressWithMisreadTopLevelDomain, kAddressWithMisreadAt};
+
+// A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
+// "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.
+constexpr std::string_view kCardWithLostSeparator =
+    "(?<![0-9])(?:[0-9]{8}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{8}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{8}|"
+    "[0-9]{8}[- ][0-9]{8})(?![0-9])";
+
+// What each rule misses because the recogniser misread it, found by patterns of their own and
+// covered as one word each when no cover of the rule already lies on it.
+std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
+  switch (rule) {
+    case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
+    case DetectionRule::creditCards: return {kCardWithLostSeparator};
+    case DetectionRule::ipAddresses:
+    case DetectionRule::apiKeys: break;
+  }
+  return {};
+}
+
+// An IPv6 address whose first group the recogniser misread ("fe8O0::d52:d895:b960:d690",
+// "feso0::855:..."): the rule starts at the digit before the "::". Two to five hexadecimal digits
+// or their look-alikes, "::", and three groups or more after it: the address's whole first group.
+constexpr std::string_view kIpv6WithMisreadFirstGroup =
+    "(?<![A-Za-z0-9])[0-9a-fOoIlSsGg]{2,5}::[0-9a-f]{1,4}(?::[0-9a-f]{1,4}){2,}";
+
+
+// A recognised word with its box in bitmap pixels.
+struct BoxedWord {
+  std::string text;
+  TextRect box;
+};
+
+std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  std::vector<BoxedWord> words;
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    // Besides spaces, quotes, angle brackets and "=" part the words: a value glued to its name
+    // ("DB_HOST=fe80::1") or to the punctuation of compact JSON is a word of its own.
+    constexpr const char* kBetweenWords = " \"<>=";
+    for (std::size_t begin = 0; begin < line.size();) {
+      begin = line.find_first_not_of(kBetweenWords, begin);
+      if (begin == std::string::npos) break;
+      std::size_t end = line.find_first_of(kBetweenWords, begin);
+      if (end == std::string::npos) end = line.size();
+      if (auto box = candidate->boundingBox(begin, end)) {
+        words.push_back({line.substr(begin, end - begin), {box->x * bitmapWidth, box->y * bitmapHeight,
+                                                          box->width * bitmapWidth, box->height * bitmapHeight}});
+      }
+      begin = end;
+    }
+  }
+  return words;
+}
+
+// The runs of an address's characters on each line that hold an "@", without a full stop or "-"
+// at their end, with their boxes in bitmap pixels.
+constexpr std::size_t kLongestAddressWord = 60;
+std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  std::vector<BoxedWord> words;
+  auto isAddressCharacter = [](unsigned char c) { return std::isalnum(c) || std::string_view("._%+-@").find(char(c)) != std::string_view::npos; };
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    for (std::size_t begin = 0; begin < line.size();) {
+      if (!isAddressCharacter(static_cast<unsigned char>(line[begin]))) {
+        ++begin;
+        continue;
+      }
+      std::size_t end = begin;
+      while (end < line.size() && isAddressCharacter(static_cast<unsigned char>(line[end]))) ++end;
+      std::size_t last = end;
+      while (last > begin && (line[last - 1] == '.' || line[last - 1] == '-')) --last;
+      const std::string_view word(line.data() + begin, last - begin);
+      // Longer, it is an address run together with the words after it (a lost space), and its
+      // cover would hide them.
+      if (word.find('@') != std::string_view::npos && word.size() <= kLongestAddressWord) {
+        if (auto box = candidate->boundingBox(begin, last)) {
+          TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight};
+          // A local part the recogniser split after a full stop ("anna. lopez@example.com"): the
+          // word before, ending in that stop, a hairline away.
+          if (begin >= 3 && line[begin - 1] == ' ' && line[begin - 2] == '.') {
+            std::size_t before = begin - 2;
+            while (before > 0 && isAddressCharacter(static_cast<unsigned char>(line[before - 1]))) --before;
+            if (auto previous = candidate->boundingBox(before, begin - 1); previous && before + 1 < begin - 1) {
+              const double gap = pixels.x - (previous->x + previous->width) * bitmapWidth;
+              if (gap <= 0.5 * pixels.height) {
+                pixels = pixels.united({previous->x * bitmapWidth, previous->y * bitmapHeight,
+                                        previous->width * bitmapWidth, previous->height * bitmapHeight});
+              }
+            }
+          }
+          words.push_back({std::string(word), pixels});
+        }
+      }
+      begin = end;
+    }
+  }
+  return words;
+}
+
+// Words shaped like an address without its "@" ("SAMUEL.LOPEZCORP.EXAMPLE.ORG",
+// "maria_ivanovamail.example.net") where the ink of the "@" went into the box of the letter read
+// next to it: one letter of the local part or the domain's first label twice as wide as the
+// word's letters are. A host name in capitals reads the same, but holds no such letter.
+std::vector<TextRect> addressesWithSwallowedAt(const std::vector<TextObservation>& observations, int bitmapWidth,
+                                               int bitmapHeight) {
+  std::vector<TextRect> rects;
+  for (const auto& observation : observations) {
+    const TextCandidate* candidate = observation.topCandidate();
+    if (!candidate) continue;
+    const std::string& line = candidate->string();
+    for (std::size_t begin = 0; begin < line.size();) {
+      begin = line.find_first_not_of(" \"'`<>()[]{}=,;:", begin);
+      if (begin == std::string::npos) break;
+      std::size_t end = line.find_first_of(" \"'`<>()[]{}=,;:", begin);
+      if (end == std::string::npos) end = line.size();
+      std::size_t last = end;
+      while (last > begin && (line[last - 1] == '.' || line[last - 1] == '-')) --last;
+      const std::string_view word(line.data() + begin, last - begin);
+      const std::size_t wordBegin = begin;
+      begin = end;
+      if (!looksLikeAddressWithoutAt(word)) continue;
+      // The widths of the word's letters and digits, in pixels. The "@" stood before the domain's
+      // last two labels, or before its only one.
+      std::vector<double> widths;
+      std::vector<std::size_t> wide;
+      // (looksLikeAddressWithoutAt has found a full stop six characters or more into the word.)
+      std::size_t lastStop = word.rfind('.');
+      if (const auto previous = word.rfind('.', lastStop - 1); previous != std::string_view::npos) lastStop = previous;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(word[i]))) continue;
+        const auto box = candidate->boundingBox(wordBegin + i, wordBegin + i + 1);
+        if (!box) continue;
+        widths.push_back(box->width * bitmapWidth);
+      }
+      if (widths.size() < 8) continue;
+      std::vector<double> sorted = widths;
+      std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+      const double median = sorted[sorted.size() / 2];
+      std::size_t letter = 0;
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(word[i]))) continue;
+        if (i < lastStop && i > 0 && widths[letter] >= 1.8 * median) wide.push_back(i);
+        ++letter;
+      }
+      if (wide.size() != 1) continue;
+      if (auto box = candidate->boundingBox(wordBegin, wordBegin + word.size())) {
+        rects.push_back({box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight});
+      }
+    }
+  }
+  return rects;
+}
+
+// The rule stops an address at the last full stop with letters after it, and a domain whose
+// full stop was read as "-" ("mail.example-net") ends in the middle of a word. A cover of the
+// rule takes the whole run of an address's characters it lies on.
+std::vector<TextRect> grownToWholeAddresses(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  for (auto& rect : rects) {
+    for (const auto& word : words) {
+      const double shared = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
+      if (rect.intersects(word.box) && shared >= 0.5 * std::min(rect.height, word.box.height)) rect = rect.united(word.box);
+    }
+  }
+  return rects;
+}
+
+// Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
+// colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
+bool looksLikeHexFragment(std::string_view word) {
+  word = withoutPrefixLength(word);
+  if (word.empty() || word.size() > 39) return false;
+  int hex = 0;
+  for (unsigned char c : word) {
+    if (c == ':') continue;
+    if (!std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) return false;
+    ++hex;
+  }
+  return hex >= 2;
+}
+
+// A whole IPv6 address read with a few of its characters wrong: colons (some read as "-") between
+// hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"), quotes or brackets
+// around it. The rule covers only the part between two misreadings; the cover takes the whole
+// word.
+bool looksLikeMisreadAddress(std::string_view word) {
+  word = withoutSurroundingPunctuation(word);
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);  // a quote after it read as "."
+  word = withoutPrefixLength(word);
+  if (word.size() < 8 || word.size() > 45) return false;
+  int colons = 0, slashes = 0;
+  for (unsigned char c : word) {
+    if (c == ':') ++colons;
+    else if (c == '/') ++slashes;  // a "7" ("le0/7:7816" for "1e07:7816")
+    else if (c != '-' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return colons >= 2 && slashes <= 1;
+}
+
+// Hexadecimal groups, their look-alikes and colons, with at most one other character: "#280::d41"
+// of "fe80::d41", not "[26/Dec/2026:20:49:25".
+bool looksLikeHexWordWithOneStranger(std::string_view word) {
+  int strangers = 0;
+  for (unsigned char c : word) {
+    if (c != ':' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
+      ++strangers;
+    }
+  }
+  return strangers <= 1;
+}
+
+// Whether b lies on a's line just after it: most of the smaller height shared, and at most two
+// heights of the digits between them (the "::" of small monospaced text, with its margins).
+bool followsOnItsLine(const TextRect& a, const TextRect& b) {
+  const double shared = std::min(a.maxY(), b.maxY()) - std::max(a.y, b.y);
+  if (shared < 0.5 * std::min(a.height, b.height)) return false;
+  const double gap = b.x - a.maxX();
+  return gap >= -0.25 * a.height && gap <= 2 * std::max(a.height, b.height) && b.maxX() > a.maxX();
+}
+
+// An IPv6 address whose "::" the recogniser did not read is often found in two words, the first
+// ending in a colon or the second starting with one ("2001:db8:3a5b:" and "eibt:1990", "fese"
+// and ":4ef:a080:0364:29b3"), or a first group without its colons before the rest; the rule then
+// covers a part of one of them. Such pairs of fragments next to each other on a line are joined,
+// and a cover that touches either spreads over both; so does a cover over part of a misread
+// address.
+std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  // The fragments first: a screen of text has hundreds of words and few of them.
+  std::vector<const BoxedWord*> fragments;
+  for (const auto& word : words)
+    if (looksLikeHexFragment(word.text)) fragments.push_back(&word);
+  std::vector<TextRect> pairs;
+  for (const BoxedWord* leftWord : fragments) {
+    const BoxedWord& left = *leftWord;
+    for (const BoxedWord* rightWord : fragments) {
+      const BoxedWord& right = *rightWord;
+      if (&left == &right) continue;
+      // The seam holds a colon, or the first group lost its colons altogether ("fese" and
+      // "1783:0517:30d06:1188" for "fe80::783:d517:3d06:1188").
+      const bool seam = left.text.back() == ':' || right.text.front() == ':';
+      const bool lostColons = left.text.size() <= 4 && left.text.find(':') == std::string::npos &&
+                              std::count(right.text.begin(), right.text.end(), ':') >= 3;
+      // Both halves with colons: the rule covers each of them anyway, the join covers the gap.
+      const bool bothGroups = left.text.find(':') != std::string::npos && right.text.find(':') != std::string::npos;
+      if (!seam && !lostColons && !bothGroups) continue;
+      if (left.text.find(':') == std::string::npos && right.text.find(':') == std::string::npos) continue;
+      if (followsOnItsLine(left.box, right.box)) pairs.push_back(left.box.united(right.box));
+    }
+  }
+  for (const auto& word : words) {
+    if (looksLikeMisreadAddress(word.text)) pairs.push_back(word.box);
+    // A word of hexadecimal groups that the rule covers mostly, but not from its first character
+    // ("#280::d41:fe88:5645:f101" for "fe80::..."): the misread start is part of the address.
+    if (std::count(word.text.begin(), word.text.end(), ':') < 2 || !looksLikeHexWordWithOneStranger(word.text)) continue;
+    for (const auto& rect : rects) {
+      const double shared = std::min(rect.maxX(), word.box.maxX()) - std::max(rect.x, word.box.x);
+      if (rect.intersects(word.box) && shared >= 0.6 * word.box.width) {
+        pairs.push_back(word.box);
+        break;
+      }
+    }
+  }
+  for (auto& rect : rects) {
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (const auto& pair : pairs) {
+        const TextRect joined = rect.united(pair);
+        if (joined == rect || !rect.intersects(pair)) continue;
+        rect = joined;
+        grown = true;
+      }
+    }
+  }
+  return rects;
+}
+
+
+}  // namespace
+
+std::vector<TextRect> joinedIpAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
+                                            int bitmapWidth, int bitmapHeight) {
+  if (rects.empty()) return rects;
+  rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
+  for (const auto& misread : findPattern(observations, kIpv6WithMisreadFirstGroup, bitmapWidth, bitmapHeight)) {
+    for (auto& rect : rects)
+      if (rect.intersects(misread)) rect = rect.united(misread);
+  }
+  return rects;
+}
+
+std::vector<TextRect> wholeAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
+                                         int bitmapWidth, int bitmapHeight) {
+  if (rects.empty()) return rects;
+  return grownToWholeAddresses(std::move(rects), addressWords(observations, bitmapWidth, bitmapHeight));
+}
+
+std::vector<TextRect> misreadStringsOf(DetectionRule rule, const std::vector<TextObservation>& observations,
+                                       int bitmapWidth, int bitmapHeight) {
+  std::vector<TextRect> rects;
+  if (rule == DetectionRule::emails) rects = addressesWithSwallowedAt(observations, bitmapWidth, bitmapHeight);
+  for (const auto pattern : misreadPatternsOf(rule)) {
+    for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) rects.push_back(rect);
+  }
+  return rects;
+}
+
+}  // namespace pictova
