@@ -4,11 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
-// the second batch's kinds, drawn afresh; --fourth-batch more again.
+// the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
+// every kind of the wider set and the batches.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -389,32 +390,31 @@ std::string chatBubblesPage(bool) {
   return body;
 }
 
-// Names of the wider set in a fixed order, then split once by a fixed seed into a development
-// half (tune on it) and a held-out half (only measure it).
-std::vector<Fixture> wideFixtures() {
-  rng.seed(20261214);
-  struct Kind {
-    const char* name;
-    std::string (*make)(bool dark);
-    std::vector<std::string> families;
-  };
-  const std::vector<Kind> kinds{
-      {"code", codePage, {"DejaVu Sans Mono", "Liberation Mono"}},
-      {"ssh", sshTerminalPage, {"DejaVu Sans Mono", "Liberation Mono"}},
-      {"form", formPage, {"Liberation Sans", "DejaVu Sans", "Liberation Serif"}},
-      {"cards", cardTablePage, {"Liberation Sans", "DejaVu Sans"}},
-      {"maillist", mailListPage, {"DejaVu Sans", "Liberation Serif", "Liberation Sans"}},
-      {"bubbles", chatBubblesPage, {"DejaVu Sans", "Liberation Sans"}},
-  };
+// A kind of screen and the font families it is drawn in.
+struct Kind {
+  const char* name;
+  std::string (*make)(bool dark);
+  std::vector<std::string> families;
+};
+
+// perTheme screens of each kind in light and dark, drawn from seed, then split once by splitSeed
+// into a development half (tune on it) and a held-out half (only measure it). With hidpi, one
+// screen in four is a HiDPI capture.
+std::vector<Fixture> drawBatch(const std::vector<Kind>& kinds, unsigned seed, unsigned splitSeed, int perTheme,
+                               bool hidpi) {
+  rng.seed(seed);
   std::vector<Fixture> list;
   for (const auto& kind : kinds) {
     for (bool dark : {false, true}) {
-      for (int n = 0; n < 3; ++n) {
+      for (int n = 0; n < perTheme; ++n) {
         const int font = pick(11, 20);
         const std::string family = pickOf(kind.families);
+        // Two pixels a point, the font in points.
+        const double zoom = hidpi && pick(0, 3) == 0 ? 2 : 1;
         std::string tag = family;
         for (char& ch : tag) ch = ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
-        const std::string name = std::string(kind.name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px-" + tag + "-" + std::to_string(n + 1);
+        const std::string name = std::string(kind.name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px-" + tag +
+                                 (zoom == 2 ? "-2x-" : "-") + std::to_string(n + 1);
         std::string html = page(dark, font, family, kind.make(dark));
         // Monospaced pages keep their family for every line.
         if (family.find("Mono") != std::string::npos) {
@@ -422,17 +422,30 @@ std::vector<Fixture> wideFixtures() {
           for (auto at = html.find(from); at != std::string::npos; at = html.find(from, at + 1))
             html.replace(at, from.size(), "'" + family + "',monospace");
         }
-        list.push_back({name, html, 1, ""});
+        list.push_back({name, html, zoom, ""});
       }
     }
   }
   // The split, made once: the same seed always puts the same screens in the same half.
   std::vector<std::size_t> order(list.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), std::mt19937(1214));
+  std::shuffle(order.begin(), order.end(), std::mt19937(splitSeed));
   for (std::size_t i = 0; i < order.size(); ++i) list[order[i]].subfolder = i < order.size() / 2 ? "dev" : "held-out";
   return list;
 }
+
+std::vector<Kind> wideKinds() {
+  return {
+      {"code", codePage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"ssh", sshTerminalPage, {"DejaVu Sans Mono", "Liberation Mono"}},
+      {"form", formPage, {"Liberation Sans", "DejaVu Sans", "Liberation Serif"}},
+      {"cards", cardTablePage, {"Liberation Sans", "DejaVu Sans"}},
+      {"maillist", mailListPage, {"DejaVu Sans", "Liberation Serif", "Liberation Sans"}},
+      {"bubbles", chatBubblesPage, {"DejaVu Sans", "Liberation Sans"}},
+  };
+}
+
+std::vector<Fixture> wideFixtures() { return drawBatch(wideKinds(), 20261214, 1214, 3, false); }
 
 // The second batch ----------------------------------------------------------------------------
 // More of what users capture, drawn with a seed of its own so the first batch stays as it was:
@@ -592,16 +605,8 @@ std::string mentionChatPage(bool dark) {
   return body;
 }
 
-// The kinds of the second batch, perTheme screens of each in light and dark, drawn from seed and
-// split once by splitSeed.
-std::vector<Fixture> batchOfLogsAndPages(unsigned seed, unsigned splitSeed, int perTheme) {
-  rng.seed(seed);
-  struct Kind {
-    const char* name;
-    std::string (*make)(bool dark);
-    std::vector<std::string> families;
-  };
-  const std::vector<Kind> kinds{
+std::vector<Kind> logAndPageKinds() {
+  return {
       {"gitlog", gitLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
       {"jsonlog", jsonLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
       {"accesslog", accessLogPage, {"DejaVu Sans Mono", "Liberation Mono"}},
@@ -611,33 +616,10 @@ std::vector<Fixture> batchOfLogsAndPages(unsigned seed, unsigned splitSeed, int 
       {"reply", threadReplyPage, {"DejaVu Sans", "Liberation Sans", "Liberation Serif"}},
       {"mentions", mentionChatPage, {"DejaVu Sans", "Liberation Sans"}},
   };
-  std::vector<Fixture> list;
-  for (const auto& kind : kinds) {
-    for (bool dark : {false, true}) {
-      for (int n = 0; n < perTheme; ++n) {
-        const int font = pick(11, 20);
-        const std::string family = pickOf(kind.families);
-        // One screen in four is a HiDPI capture: two pixels a point, the font in points.
-        const double zoom = pick(0, 3) == 0 ? 2 : 1;
-        std::string tag = family;
-        for (char& ch : tag) ch = ch == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(ch)));
-        const std::string name = std::string(kind.name) + (dark ? "-dark-" : "-light-") + std::to_string(font) + "px-" + tag +
-                                 (zoom == 2 ? "-2x-" : "-") + std::to_string(n + 1);
-        std::string html = page(dark, font, family, kind.make(dark));
-        if (family.find("Mono") != std::string::npos) {
-          const std::string from = "'DejaVu Sans Mono',monospace";
-          for (auto at = html.find(from); at != std::string::npos; at = html.find(from, at + 1))
-            html.replace(at, from.size(), "'" + family + "',monospace");
-        }
-        list.push_back({name, html, zoom, ""});
-      }
-    }
-  }
-  std::vector<std::size_t> order(list.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::shuffle(order.begin(), order.end(), std::mt19937(splitSeed));
-  for (std::size_t i = 0; i < order.size(); ++i) list[order[i]].subfolder = i < order.size() / 2 ? "dev" : "held-out";
-  return list;
+}
+
+std::vector<Fixture> batchOfLogsAndPages(unsigned seed, unsigned splitSeed, int perTheme) {
+  return drawBatch(logAndPageKinds(), seed, splitSeed, perTheme, true);
 }
 
 std::vector<Fixture> secondBatchFixtures() { return batchOfLogsAndPages(20270103, 103, 3); }
@@ -646,6 +628,13 @@ std::vector<Fixture> secondBatchFixtures() { return batchOfLogsAndPages(20270103
 std::vector<Fixture> thirdBatchFixtures() { return batchOfLogsAndPages(20270104, 104, 2); }
 // And a fourth, once the third's development half was studied too.
 std::vector<Fixture> fourthBatchFixtures() { return batchOfLogsAndPages(20270105, 105, 3); }
+// A fifth, of every kind of the wider set and the batches together, once the fourth's
+// development half had few misses left.
+std::vector<Fixture> fifthBatchFixtures() {
+  std::vector<Kind> kinds = wideKinds();
+  for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
+  return drawBatch(kinds, 20270106, 106, 2, true);
+}
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -772,9 +761,9 @@ void next(Run* run) {
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
   const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
-                    set == "--fourth-batch";
+                    set == "--fourth-batch" || set == "--fifth-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -785,6 +774,7 @@ int main(int argc, char** argv) {
                  : set == "--second-batch" ? secondBatchFixtures()
                  : set == "--third-batch"  ? thirdBatchFixtures()
                  : set == "--fourth-batch" ? fourthBatchFixtures()
+                 : set == "--fifth-batch"  ? fifthBatchFixtures()
                                            : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
