@@ -40,8 +40,20 @@ constexpr std::string_view kAddressWithMisreadTopLevelDomain =
 constexpr std::string_view kAddressWithMisreadAt =
     "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
     "(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}[a-z]{2,6}(?![A-Za-z0-9@(])";
-constexpr std::array<std::string_view, 4> kMisreadAddressPatterns{
-    kCapitalAddressWithMisreadAt, kCapitalAddressWithLostAt, kAddressWithMisreadTopLevelDomain, kAddressWithMisreadAt};
+// An address whose domain lost its full stops or had them read as "_" ("ANNA@ACME_IO",
+// "fatima@mailexamplenet"): the rule wants a full stop before the top-level domain. No host name
+// holds an underscore, so a domain with one counts whatever its end; one with neither needs a
+// common top-level domain at its end, after six characters or more, so that a prompt's host
+// ("deploy@prod-db-3", "anna@cabinet") stays readable.
+constexpr std::string_view kAddressWithLostStops =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9]"
+    "(?:[A-Za-z0-9-]*_[A-Za-z0-9_-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
+    "(?![A-Za-z0-9.@])";
+constexpr std::array<std::string_view, 5> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+                                                                  kCapitalAddressWithLostAt,
+                                                                  kAddressWithMisreadTopLevelDomain,
+                                                                  kAddressWithMisreadAt,
+                                                                  kAddressWithLostStops};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
 // "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.

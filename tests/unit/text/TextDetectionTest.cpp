@@ -243,8 +243,13 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET"}},
       // A domain's full stop read as "-": the rule stops inside the word, the cover does not.
       {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net"}},
+      // A domain whose full stops were lost or read as "_".
+      {"ANNA_MARTINSO@ACME_IO 95.246.119.221", {"ANNA_MARTINSO@ACME_IO"}},
+      {"Work: MARIAMARTIN77@MAIL_EXAMPLE_NET", {"MARIAMARTIN77@MAIL_EXAMPLE_NET"}},
+      {"FATIMA_TANAKA@MAILEXAMPLENET", {"FATIMA_TANAKA@MAILEXAMPLENET"}},
+      {"Recovery: wei_haddad5@mail-examplenet", {"wei_haddad5@mail-examplenet"}},
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
-      // capital prose, version numbers.
+      // capital prose, version numbers, a prompt's user and host.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
       {"docs.google.com and maria.tanakagacme.io", {}},
       {"return this.userGroup.name;", {}},
@@ -254,6 +259,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"THE MEETING. AGENDA. NOTES", {}},
       {"release v1.2@build.10 done", {}},
       {"PACKAGE.JSON GROUP.10 VERSION.2", {}},
+      {"deploy@prod-db-3:~$ ssh anna@cabinet", {}},
+      {"root@webserver:~# @channel_ops", {}},
   };
   for (const auto& c : cases) {
     const auto result = detectText({cellLine(c.line)}, {true, false, false, false}, 1000, 100, 1);
