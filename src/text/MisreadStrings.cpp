@@ -224,6 +224,20 @@ std::vector<TextRect> grownToWholeAddresses(std::vector<TextRect> rects, const s
   return rects;
 }
 
+// Each rectangle grown over the words it lies in, on its line.
+std::vector<TextRect> grownToWholeWords(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+  for (auto& rect : rects) {
+    for (const auto& word : words) {
+      const double shared = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
+      if (word.text.size() <= kLongestAddressWord && rect.intersects(word.box) &&
+          shared >= 0.5 * std::min(rect.height, word.box.height)) {
+        rect = rect.united(word.box);
+      }
+    }
+  }
+  return rects;
+}
+
 // Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
 // colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
 bool looksLikeHexFragment(std::string_view word) {
@@ -362,6 +376,10 @@ std::vector<TextRect> misreadStringsOf(DetectionRule rule, const std::vector<Tex
   for (const auto pattern : misreadPatternsOf(rule)) {
     for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) rects.push_back(rect);
   }
+  // The boxes of a misread word's first and last letters are as doubtful as the letters: an
+  // underline's end read as "-" may hold the ink of the address's last letter. A misread address
+  // takes the whole word it lies in.
+  if (rule == DetectionRule::emails && !rects.empty()) rects = grownToWholeWords(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
   return rects;
 }
 

@@ -225,7 +225,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"TO YUKI_MARTINGSTUDIO.DESIGN", {"YUKI_MARTINGSTUDIO.DESIGN"}},
       {"CC OLGA.HADDAD36QMAIL.EXAMPLE.NET", {"OLGA.HADDAD36QMAIL.EXAMPLE.NET"}},
       {"\"YUKI_SMITHEXAMPLE.COM\" 200", {"YUKI_SMITHEXAMPLE.COM"}},
-      {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG"}},  // an underline's "-"
+      {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG-"}},  // and its underline's "-"
       {"Author: Omar <JOHN_CHEN77CORP.EXAMPLE.ORG>", {"JOHN_CHEN77CORP.EXAMPLE.ORG"}},
       {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
       // Lower case: the "@" read as a capital, with an underscore or a digit before it.
@@ -234,13 +234,13 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // A top-level domain with an "O" read as "0" or an "I" as "1".
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
-      {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I0"}},  // and its "?" read as "7"
+      {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I07"}},  // and its "?" read as "7"
       // Both at once, a stop read twice, a question mark read as "2".
       {"Author: Samuel <SAMUEL.HADDADGACME.I0>", {"SAMUEL.HADDADGACME.I0"}},
       {"\"JOHN.MARTINGACME.10\" 200", {"JOHN.MARTINGACME.10"}},
       {"ALERT_EMAIL=OMAR.MARTING6@ACME..I0", {"OMAR.MARTING6@ACME..I0"}},
       {"GET / \"MARIA_MARTIN49QCORP..EXAMPLE.ORG\"", {"MARIA_MARTIN49QCORP..EXAMPLE.ORG"}},
-      {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET"}},
+      {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET2"}},
       // A domain's full stop read as "-": the rule stops inside the word, the cover does not.
       {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net"}},
       // A domain whose full stops were lost or read as "_".
