@@ -18,7 +18,7 @@ namespace {
 struct Placed {
   std::size_t line;
   PixelBox box;
-  std::size_t characters;
+  std::vector<PixelBox> symbols;
   bool punctuationOnly;  // a colon or comma left between the pieces of an address
 };
 
@@ -30,10 +30,41 @@ std::size_t symbolsOf(const std::vector<ReadWord>& words) {
   return count;
 }
 
+// How many characters the pieces hold between them. Layout analysis now and then reads the top
+// of a few digits as a line and their bottom as another ("55" above "5" for the "55" of "5557"):
+// a character whose centre lies in a character counted before is counted once.
+std::size_t charactersOf(const std::vector<Placed>& placed, const std::vector<std::size_t>& pieces) {
+  std::vector<PixelBox> counted;
+  for (const std::size_t piece : pieces) {
+    for (const auto& symbol : placed[piece].symbols) {
+      const int centre = (symbol.left + symbol.right) / 2;
+      const bool twice = std::any_of(counted.begin(), counted.end(), [&](const PixelBox& other) {
+        return centre >= other.left && centre < other.right;
+      });
+      if (!twice) counted.push_back(symbol);
+    }
+  }
+  return counted.size();
+}
+
+// Whether two words beside each other are of one size, as the words of a row are; a box the
+// first pass stretched over two lines is no piece. A piece holding only the top or the bottom of
+// its characters is smaller than the row, but lies inside it, and the row's box is of the band's
+// usual height. The height of their row, or 0 if they are not of one.
+int rowHeightOf(const PixelBox& a, const PixelBox& b, int usualHeight) {
+  const int lower = std::min(heightOf(a), heightOf(b)), higher = std::max(heightOf(a), heightOf(b));
+  if (lower <= 0) return 0;
+  if (higher * 2 <= lower * 3) return lower;
+  const PixelBox& row = heightOf(a) > heightOf(b) ? a : b;
+  const PixelBox& piece = heightOf(a) > heightOf(b) ? b : a;
+  const bool inside = piece.top >= row.top - 1 && piece.bottom <= row.bottom + 1;
+  return inside && lower * 2 >= higher && higher * 4 <= usualHeight * 5 ? higher : 0;
+}
+
 // The nearest word right of placed[i] on its row, when it continues it as a piece of another
 // first-pass line: -1 if there is none.
 std::ptrdiff_t nextPiece(const std::vector<Placed>& placed, std::size_t i, const std::uint8_t* band, int width,
-                         int height) {
+                         int height, int usualHeight) {
   const PixelBox& a = placed[i].box;
   // Punctuation of a's own line between it and the next piece is passed over: the seam takes it in.
   std::ptrdiff_t nearest = -1;
@@ -46,12 +77,11 @@ std::ptrdiff_t nextPiece(const std::vector<Placed>& placed, std::size_t i, const
   }
   if (nearest < 0 || placed[std::size_t(nearest)].line == placed[i].line) return -1;
   const PixelBox& b = placed[std::size_t(nearest)].box;
-  const int lower = std::min(heightOf(a), heightOf(b)), higher = std::max(heightOf(a), heightOf(b));
-  // Words of one row are of one size; a box the first pass stretched over two lines is no piece.
-  if (lower <= 0 || higher * 2 > lower * 3) return -1;
+  const int rowHeight = rowHeightOf(a, b, usualHeight);
+  if (rowHeight == 0) return -1;
   const int gap = b.left - a.right;
-  if (gap * 5 <= lower) return nearest;
-  if (gap <= 3 * lower && inkBetween(a, b, band, width, height)) return nearest;
+  if (gap * 5 <= rowHeight) return nearest;
+  if (gap <= 3 * rowHeight && inkBetween(a, b, band, width, height)) return nearest;
   return -1;
 }
 
@@ -66,12 +96,20 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
       const std::string text = word.text();
       const bool punctuationOnly =
           std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
-      placed.push_back({l, word.box, word.symbols.size(), punctuationOnly});
+      std::vector<PixelBox> symbols;
+      for (const auto& symbol : word.symbols) symbols.push_back(symbol.box);
+      placed.push_back({l, word.box, std::move(symbols), punctuationOnly});
     }
   }
+  if (placed.empty()) return;
+  // The height of the band's words: the median of their boxes.
+  std::vector<int> heights;
+  for (const auto& piece : placed) heights.push_back(heightOf(piece.box));
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  const int usualHeight = heights[heights.size() / 2];
   std::vector<std::pair<std::size_t, std::size_t>> seams;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    if (const auto j = nextPiece(placed, i, band, width, height); j >= 0) seams.emplace_back(i, std::size_t(j));
+    if (const auto j = nextPiece(placed, i, band, width, height, usualHeight); j >= 0) seams.emplace_back(i, std::size_t(j));
   }
   if (seams.empty()) return;
   // The lines a row was cut into become one again.
@@ -112,15 +150,33 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
       }
     }
   }
+  // The top of a few characters read as a line above the bottom of the last of them ("555" and
+  // "5" for "5558"): a region takes in the words of its row that overlap it, and is read with
+  // them.
+  for (auto& region : regions) {
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (std::size_t k = 0; k < placed.size(); ++k) {
+        const PixelBox& box = placed[k].box;
+        if (std::find(region.pieces.begin(), region.pieces.end(), k) != region.pieces.end()) continue;
+        const int shared = std::min(region.box.bottom, box.bottom) - std::max(region.box.top, box.top);
+        const int rowHeight = heightOf(region.box);
+        if (shared * 2 < std::min(rowHeight, heightOf(box)) || heightOf(box) * 2 > rowHeight * 3) continue;
+        if (box.left >= region.box.right || box.right <= region.box.left) continue;
+        region.box = region.box.unitedWith(box);
+        region.pieces.push_back(k);
+        grown = true;
+      }
+    }
+  }
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   for (auto& region : regions) {
     const PixelBox& seam = region.box;
     std::vector<ReadWord> words = readRegion(api, seam, band, width, height, options.secondLookScale, RegionWords::separate);
     const std::size_t characters = symbolsOf(words);
-    std::size_t before = 0;
     std::sort(region.pieces.begin(), region.pieces.end());
     region.pieces.erase(std::unique(region.pieces.begin(), region.pieces.end()), region.pieces.end());
-    for (const std::size_t piece : region.pieces) before += placed[piece].characters;
+    const std::size_t before = charactersOf(placed, region.pieces);
     // The new reading is taken when it holds at least as much as the pieces did.
     if (characters < before) continue;
     // Character by character: what was read at the seam gives way, what was read beside it on

@@ -366,6 +366,21 @@ TEST(TesseractTextProviderTest, AnAddressIsNotReadAgainAsOneWordWithTheTimeBesid
   }
 }
 
+// Cards in the cells of a sheet that the first pass read in pieces of half height: the top of
+// "5557" or "5558" as a line of its own, the bottom of a digit as another beside it, and the
+// rest of the card as a third ("5010-5!", "55", "5", "7-3761-0837"). Read again with every piece
+// of the row, each card is covered whole.
+TEST(TesseractTextProviderTest, ReadsACardAgainWhoseDigitsWereReadInHalves) {
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue, oneBand());
+  const auto [result, height, lines] = detectInPicture(provider, "cards-in-sheet-cells-read-in-halves-19px-light.png");
+  // "5010-5557-3761-0837" and "5558 4011 4031 6143", each 23..217 px.
+  for (const double centreY : {24.5, 54.5}) {
+    EXPECT_GE(widestCover(result, DetectionRule::creditCards, 23, 217, centreY, height), 0.95)
+        << "the card " << centreY << " px from the top in\n" << lines;
+  }
+}
+
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
   std::vector<std::string> many;
   for (int i = 0; i < 24; ++i) {
