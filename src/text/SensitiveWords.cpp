@@ -124,6 +124,14 @@ bool looksSensitive(std::string_view word) {
   return identifier >= 16;
 }
 
+bool isWholeAddress(std::string_view word) {
+  const auto at = word.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  const auto dot = word.rfind('.');
+  return dot != std::string_view::npos && dot > at + 1 && word.size() - dot > 2 &&
+         std::all_of(word.begin() + std::ptrdiff_t(dot) + 1, word.end(), [](unsigned char c) { return std::isalpha(c); });
+}
+
 SensitiveWordShape sensitiveWordShape(std::string_view word) {
   // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
   // which a "0" was read as "@" goes on as a key.
@@ -132,7 +140,11 @@ SensitiveWordShape sensitiveWordShape(std::string_view word) {
     // No e-mail address holds a colon. One before the "@" puts it among hexadecimal groups: a "0"
     // read as "@" ("2001:db8:f78'@3e5:8637"). One after it only is a host address ("root@fe80::1").
     // Read as an address, the colons would be lost.
-    if (word.substr(0, at).find(':') != std::string_view::npos) return SensitiveWordShape::hexGroups;
+    // A label glued to a whole address ("To:anna@example.org,") is the one exception.
+    if (const auto colon = word.rfind(':', at); colon != std::string_view::npos) {
+      return isWholeAddress(withoutSurroundingPunctuation(word.substr(colon + 1))) ? SensitiveWordShape::address
+                                                                                   : SensitiveWordShape::hexGroups;
+    }
     if (domain.find(':') != std::string_view::npos) return SensitiveWordShape::hostAddress;
     bool upper = std::any_of(domain.begin(), domain.end(), [](unsigned char c) { return std::isupper(c); });
     if (domain.find('.') != std::string_view::npos || !upper) return SensitiveWordShape::address;

@@ -41,6 +41,10 @@ std::string_view withoutPrefixLength(std::string_view word);
 // "\"10.0.0.1\","); a trailing "-" is often an underline under the last letters.
 std::string_view withoutSurroundingPunctuation(std::string_view word);
 
+// Whether a word is an address with its domain and a top-level domain of two letters or more,
+// whole: "anna@example.org", not "anna@example" nor "anna@example.org,".
+bool isWholeAddress(std::string_view word);
+
 // Whether a word is shaped like an address whose "@" was read as a letter or lost
 // ("JOHN.TANAKAGACME.IO", "anna_okaforGexample.com", "yuki_silvastudio.design").
 bool looksLikeAddressWithoutAt(std::string_view word);

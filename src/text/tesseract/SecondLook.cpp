@@ -51,14 +51,6 @@ bool isSeparator(const ReadSymbol& symbol) {
 // A word glued to its neighbours by punctuation (a line of compact JSON, a quoted value, an address
 // in angle brackets) is looked at piece by piece. Read again whole, limited to an address's or a
 // key's characters, its quotes and braces are lost and its pieces run together into nonsense.
-// An address with its domain and a top-level domain of two letters or more.
-bool isWholeAddress(std::string_view text) {
-  const auto at = text.find('@');
-  if (at == std::string_view::npos || at == 0) return false;
-  const auto dot = text.rfind('.');
-  return dot != std::string_view::npos && dot > at + 1 && text.size() - dot > 2 &&
-         std::all_of(text.begin() + std::ptrdiff_t(dot) + 1, text.end(), [](unsigned char c) { return std::isalpha(c); });
-}
 
 std::vector<ReadWord> segmentsOf(const ReadWord& word) {
   std::vector<ReadWord> segments;
@@ -145,10 +137,24 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
           rightLimit = segment.symbols.back().box.left;
           segment.symbols.pop_back();
         }
+        // So does a label glued to a whole address before it ("To:olga_tanaka@studio.design"): the
+        // region starts after its colon.
+        int leftLimit = std::numeric_limits<int>::min();
+        std::string regionText = text;
+        if (const auto at = text.find('@'); at != std::string::npos) {
+          const auto colon = text.rfind(':', at);
+          if (colon != std::string::npos && colon + 1 < segment.symbols.size() &&
+              isWholeAddress(segment.text().substr(colon + 1))) {
+            leftLimit = segment.symbols[colon].box.right;
+            segment.symbols.erase(segment.symbols.begin(), segment.symbols.begin() + std::ptrdiff_t(colon) + 1);
+            regionText = text.substr(colon + 1);
+          }
+        }
         segment.fitBoxToSymbols();
-        PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(text)));
+        PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(regionText)));
         box.right = std::min(box.right, rightLimit);
-        regions.push_back({l, box, text, std::nullopt});
+        box.left = std::max(box.left, leftLimit);
+        regions.push_back({l, box, regionText, std::nullopt});
       }
     }
   }

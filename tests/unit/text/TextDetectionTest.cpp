@@ -393,6 +393,8 @@ TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
       {"2001:@db8:e2db", true, SensitiveWordShape::hexGroups},
       {"root@fe80::1", true, SensitiveWordShape::hostAddress},
       {"deploy@10.1.2.3", true, SensitiveWordShape::address},
+      // A label glued to a whole address is no part of it.
+      {"To:olga_tanaka@studio.design,", true, SensitiveWordShape::address},
       // Ordinary words stay as read.
       {"host:", false, SensitiveWordShape::identifier},
       {"feed:", false, SensitiveWordShape::identifier},
