@@ -35,6 +35,9 @@ struct TesseractOptions {
   // Rows the first pass read in pieces of several lines, with characters dropped between them,
   // are read again whole as one line (compact JSON and log lines).
   bool brokenRowLook = true;
+  // Lines the first pass left out altogether (ink of characters in a row outside every word it
+  // read) are read as single lines.
+  bool unreadLineLook = true;
   // Words that look like what the redaction rules find (an "@", numbers with separators, long
   // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
   // the characters of addresses and identifiers. Small text is misread far more often than large.

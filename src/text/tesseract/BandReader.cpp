@@ -13,6 +13,7 @@
 #include "text/tesseract/SecondLook.h"
 #include "text/tesseract/TesseractLineReader.h"
 #include "text/tesseract/TextLineHeight.h"
+#include "text/tesseract/UnreadLines.h"
 
 namespace pictova {
 
@@ -29,6 +30,7 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
     for (auto& word : line.words) fitSymbolsToInk(word, data, width, height);
   }
   if (options.brokenRowLook) readBrokenRowsAgain(engine, lines, data, width, height, options);
+  if (options.unreadLineLook) readUnreadLines(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
   if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, width, height, options);
   return lines;
 }

@@ -381,6 +381,20 @@ TEST(TesseractTextProviderTest, ReadsACardAgainWhoseDigitsWereReadInHalves) {
   }
 }
 
+// A column of IPv4 addresses in the cells of a dark table, small: layout analysis took two of
+// them for no text at all, and read as a single line one of them still gives nothing. Read from
+// the ink left outside every word, both are covered.
+TEST(TesseractTextProviderTest, ReadsLinesTheLayoutLeftOut) {
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue, oneBand());
+  const auto [result, height, lines] = detectInPicture(provider, "addresses-in-table-cells-left-unread-12px-dark.png");
+  // "88.128.87.129" at 206..275 px and "77.58.22.125" at 206..269 px.
+  for (const auto& [right, centreY] : std::vector<std::pair<double, double>>{{275, 63}, {269, 263}}) {
+    EXPECT_GE(widestCover(result, DetectionRule::ipAddresses, 206, right, centreY, height), 0.95)
+        << "the address " << centreY << " px from the top in\n" << lines;
+  }
+}
+
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
   std::vector<std::string> many;
   for (int i = 0; i < 24; ++i) {
