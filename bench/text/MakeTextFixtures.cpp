@@ -4,12 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches.
+// every kind of the wider set and the batches; --sixth-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -635,6 +635,12 @@ std::vector<Fixture> fifthBatchFixtures() {
   for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
   return drawBatch(kinds, 20270106, 106, 2, true);
 }
+// A sixth of the same kinds, larger, once the fifth's development half was studied.
+std::vector<Fixture> sixthBatchFixtures() {
+  std::vector<Kind> kinds = wideKinds();
+  for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
+  return drawBatch(kinds, 20270107, 107, 3, true);
+}
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -761,9 +767,10 @@ void next(Run* run) {
 int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
   const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
-                    set == "--fourth-batch" || set == "--fifth-batch";
+                    set == "--fourth-batch" || set == "--fifth-batch" ||
+                    set == "--sixth-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -775,6 +782,7 @@ int main(int argc, char** argv) {
                  : set == "--third-batch"  ? thirdBatchFixtures()
                  : set == "--fourth-batch" ? fourthBatchFixtures()
                  : set == "--fifth-batch"  ? fifthBatchFixtures()
+                 : set == "--sixth-batch"  ? sixthBatchFixtures()
                                            : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
