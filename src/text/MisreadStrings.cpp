@@ -86,19 +86,23 @@ struct BoxedWord {
   TextRect box;
 };
 
-std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+// Besides spaces, quotes, angle brackets and "=" part the words: a value glued to its name
+// ("DB_HOST=fe80::1") or to the punctuation of compact JSON is a word of its own.
+constexpr const char* kBetweenWords = " \"<>=";
+// Inside a key, an angle bracket is a misread letter ("AKIABUqmy>-_3pm...").
+constexpr const char* kBetweenKeyWords = " \"=";
+
+std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight,
+                                  const char* betweenWords = kBetweenWords) {
   std::vector<BoxedWord> words;
   for (const auto& observation : observations) {
     const TextCandidate* candidate = observation.topCandidate();
     if (!candidate) continue;
     const std::string& line = candidate->string();
-    // Besides spaces, quotes, angle brackets and "=" part the words: a value glued to its name
-    // ("DB_HOST=fe80::1") or to the punctuation of compact JSON is a word of its own.
-    constexpr const char* kBetweenWords = " \"<>=";
     for (std::size_t begin = 0; begin < line.size();) {
-      begin = line.find_first_not_of(kBetweenWords, begin);
+      begin = line.find_first_not_of(betweenWords, begin);
       if (begin == std::string::npos) break;
-      std::size_t end = line.find_first_of(kBetweenWords, begin);
+      std::size_t end = line.find_first_of(betweenWords, begin);
       if (end == std::string::npos) end = line.size();
       if (auto box = candidate->boundingBox(begin, end)) {
         words.push_back({line.substr(begin, end - begin), {box->x * bitmapWidth, box->y * bitmapHeight,
@@ -224,13 +228,21 @@ std::vector<TextRect> grownToWholeAddresses(std::vector<TextRect> rects, const s
   return rects;
 }
 
-// Each rectangle grown over the words it lies in, on its line.
-std::vector<TextRect> grownToWholeWords(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
+// Longer, a word is a line run together (a lost space, compact JSON), not one misread string.
+constexpr std::size_t kLongestCoveredWord = 100;
+
+// Each rectangle grown over the words of its line that it holds at least the share of (of their
+// width; 0: any word it touches).
+std::vector<TextRect> grownOverWords(std::vector<TextRect> rects, const std::vector<BoxedWord>& words, double share) {
   for (auto& rect : rects) {
     for (const auto& word : words) {
-      const double shared = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
-      if (word.text.size() <= kLongestAddressWord && rect.intersects(word.box) &&
-          shared >= 0.5 * std::min(rect.height, word.box.height)) {
+      if (word.text.size() > kLongestCoveredWord || !rect.intersects(word.box)) continue;
+      // Words of the rectangle's own line only: a box the recogniser stretched over several lines
+      // would take their words in.
+      if (word.box.height > 1.5 * rect.height) continue;
+      const double sharedHeight = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
+      const double sharedWidth = std::min(rect.maxX(), word.box.maxX()) - std::max(rect.x, word.box.x);
+      if (sharedHeight >= 0.5 * std::min(rect.height, word.box.height) && sharedWidth >= share * word.box.width) {
         rect = rect.united(word.box);
       }
     }
@@ -349,8 +361,17 @@ std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const st
   return rects;
 }
 
+// The share of a word's width a cover must hold to take the whole word.
+constexpr double kMostOfAWord = 0.5;
 
 }  // namespace
+
+std::vector<TextRect> wholeWordCovers(DetectionRule rule, std::vector<TextRect> rects,
+                                      const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  if (rects.empty()) return rects;
+  const char* betweenWords = rule == DetectionRule::apiKeys ? kBetweenKeyWords : kBetweenWords;
+  return grownOverWords(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight, betweenWords), kMostOfAWord);
+}
 
 std::vector<TextRect> joinedIpAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
                                             int bitmapWidth, int bitmapHeight) {
@@ -379,7 +400,7 @@ std::vector<TextRect> misreadStringsOf(DetectionRule rule, const std::vector<Tex
   // The boxes of a misread word's first and last letters are as doubtful as the letters: an
   // underline's end read as "-" may hold the ink of the address's last letter. A misread address
   // takes the whole word it lies in.
-  if (rule == DetectionRule::emails && !rects.empty()) rects = grownToWholeWords(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
+  if (rule == DetectionRule::emails && !rects.empty()) rects = grownOverWords(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight), 0);
   return rects;
 }
 

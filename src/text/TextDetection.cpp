@@ -183,6 +183,9 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     auto rects = findPattern(observations, info.pattern, bitmapWidth, bitmapHeight);
     if (info.rule == DetectionRule::ipAddresses) rects = joinedIpAddressCovers(std::move(rects), observations, bitmapWidth, bitmapHeight);
     if (info.rule == DetectionRule::emails) rects = wholeAddressCovers(std::move(rects), observations, bitmapWidth, bitmapHeight);
+    // (The IP rule's covers are joined over their own pieces: it covers clock times as well, and a
+    // time's word holds its date.)
+    if (info.rule != DetectionRule::ipAddresses) rects = wholeWordCovers(info.rule, std::move(rects), observations, bitmapWidth, bitmapHeight);
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
     // Strings misread so that the rule never sees them are covered whole, where no cover lies yet.
     for (const auto& rect : misreadStringsOf(info.rule, observations, bitmapWidth, bitmapHeight)) {

@@ -241,8 +241,9 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"ALERT_EMAIL=OMAR.MARTING6@ACME..I0", {"OMAR.MARTING6@ACME..I0"}},
       {"GET / \"MARIA_MARTIN49QCORP..EXAMPLE.ORG\"", {"MARIA_MARTIN49QCORP..EXAMPLE.ORG"}},
       {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET2"}},
-      // A domain's full stop read as "-": the rule stops inside the word, the cover does not.
-      {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net"}},
+      // A domain's full stop read as "-": the rule stops inside the word, the cover does not (and
+      // takes the word's last character: a misread letter as often as a sentence's full stop).
+      {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net."}},
       // A domain whose full stops were lost or read as "_".
       {"ANNA_MARTINSO@ACME_IO 95.246.119.221", {"ANNA_MARTINSO@ACME_IO"}},
       {"Work: MARIAMARTIN77@MAIL_EXAMPLE_NET", {"MARIAMARTIN77@MAIL_EXAMPLE_NET"}},
@@ -308,6 +309,31 @@ TEST(DetectTextTest, AnAddressWhoseAtWentIntoTheLetterBesideItIsCoveredWhole) {
     observation.candidates.front() = TextCandidate(c.line, std::move(characters));
     const auto result = detectText({observation}, {true, false, false, false}, 1000, 100, 1);
     EXPECT_EQ(result.sensitive.size(), c.covered ? 1u : 0u) << c.line;
+  }
+}
+
+// A misread character ends a rule's match inside a word; the cover takes the whole word when it
+// holds most of it. The IP rule's covers keep to their match: it covers a time, and the time's
+// word holds its date.
+TEST(DetectTextTest, ACoverTakesTheWordItHoldsMostOf) {
+  struct Case {
+    DetectionRuleSwitches rules;
+    std::string line;
+    std::vector<std::string> covered;
+  };
+  const std::vector<Case> cases{
+      {{false, true, false, false}, "Card 4519 6664 4484 923.3 ok", {"4519 6664 4484 923.3"}},
+      {{false, false, false, true}, "\"token\":\"AKIABUqmy>-_3pmDmoBQ744sf-BAFtTH-8zn5Pg_q3\"",
+       {"AKIABUqmy>-_3pmDmoBQ744sf-BAFtTH-8zn5Pg_q3"}},
+      {{true, false, false, false}, "Cc: YUKI.CHEN@EXAMPLE.CO, thanks", {"YUKI.CHEN@EXAMPLE.CO,"}},
+      {{false, true, false, false}, "ref 4519-6664-4484-9233-release-candidate-notes", {"4519-6664-4484-9233"}},
+      {{false, false, true, false}, "[23/Dec/2026:13:42:15 +0000]", {"2026:13:42:15"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.line)}, c.rules, 1000, 100, 1);
+    std::vector<std::string> covered;
+    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
+    EXPECT_EQ(covered, c.covered) << c.line;
   }
 }
 
