@@ -41,14 +41,15 @@ constexpr std::string_view kAddressWithMisreadAt =
     "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
     "(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}[a-z]{2,6}(?![A-Za-z0-9@(])";
 // An address whose domain lost its full stops or had them read as "_" ("ANNA@ACME_IO",
-// "fatima@mailexamplenet"): the rule wants a full stop before the top-level domain. No host name
-// holds an underscore, so a domain with one counts whatever its end; one with neither needs a
-// common top-level domain at its end, after six characters or more, so that a prompt's host
-// ("deploy@prod-db-3", "anna@cabinet") stays readable.
+// "fatima@mailexamplenet", "ANNA@STUDIO._DESIGN"): the rule wants a full stop before the
+// top-level domain. No host name holds an underscore, so a domain with one counts whatever its
+// end; one with neither needs a common top-level domain at its end, after six characters or
+// more, so that a prompt's host ("deploy@prod-db-3", "anna@cabinet") stays readable. A question
+// mark after it may be read as "2" or "7".
 constexpr std::string_view kAddressWithLostStops =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9]"
-    "(?:[A-Za-z0-9-]*_[A-Za-z0-9_-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
-    "(?![A-Za-z0-9.@])";
+    "(?:[A-Za-z0-9.-]*_[A-Za-z0-9._-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
+    "(?=[27]?(?![A-Za-z0-9.@]))";
 constexpr std::array<std::string_view, 5> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
@@ -60,13 +61,18 @@ constexpr std::array<std::string_view, 5> kMisreadAddressPatterns{kCapitalAddres
 constexpr std::string_view kCardWithLostSeparator =
     "(?<![0-9])(?:[0-9]{8}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{8}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{8}|"
     "[0-9]{8}[- ][0-9]{8})(?![0-9])";
+// A card number with one group of four read as the letters its digits resemble ("ATAT 3144 7097
+// 7487" for "4747 ..."): the other three groups whole, the four groups alone in their word.
+constexpr std::string_view kCardWithMisreadGroup =
+    "(?<![0-9A-Za-z])(?:[0-9OIlZASGTB]{4}[- ][0-9]{4}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9OIlZASGTB]{4}[- ][0-9]{4}[- ][0-9]{4}|"
+    "[0-9]{4}[- ][0-9]{4}[- ][0-9OIlZASGTB]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{4}[- ][0-9OIlZASGTB]{4})(?![0-9A-Za-z])";
 
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
-    case DetectionRule::creditCards: return {kCardWithLostSeparator};
+    case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup};
     case DetectionRule::ipAddresses:
     case DetectionRule::apiKeys: break;
   }

@@ -187,11 +187,17 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     // time's word holds its date.)
     if (info.rule != DetectionRule::ipAddresses) rects = wholeWordCovers(info.rule, std::move(rects), observations, bitmapWidth, bitmapHeight);
     for (const auto& rect : rects) result.sensitive.push_back({rect.dividedBy(scale), info.rule});
-    // Strings misread so that the rule never sees them are covered whole, where no cover lies yet.
+    // Strings misread so that the rule never sees them are covered whole. A cover of the rule on
+    // part of one grows over all of it ("3144 7097 7487" of "ATAT 3144 7097 7487"); where another
+    // rule's cover lies, it stays as it is.
     for (const auto& rect : misreadStringsOf(info.rule, observations, bitmapWidth, bitmapHeight)) {
       TextRect word = rect.dividedBy(scale);
-      const bool found = std::any_of(result.sensitive.begin(), result.sensitive.end(),
-                                     [&](const SensitiveTextRect& s) { return textRectsOverlap(word, s.rect); });
+      bool found = false;
+      for (auto& s : result.sensitive) {
+        if (!textRectsOverlap(word, s.rect)) continue;
+        if (s.rule == info.rule) s.rect = s.rect.united(word);
+        found = true;
+      }
       if (!found) result.sensitive.push_back({word, info.rule});
     }
   }

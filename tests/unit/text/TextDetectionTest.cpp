@@ -249,6 +249,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"Work: MARIAMARTIN77@MAIL_EXAMPLE_NET", {"MARIAMARTIN77@MAIL_EXAMPLE_NET"}},
       {"FATIMA_TANAKA@MAILEXAMPLENET", {"FATIMA_TANAKA@MAILEXAMPLENET"}},
       {"Recovery: wei_haddad5@mail-examplenet", {"wei_haddad5@mail-examplenet"}},
+      {"@anna ANNA_BERG@STUDIO._DESIGN2", {"ANNA_BERG@STUDIO._DESIGN2"}},  // and a "?" read as "2"
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
       // capital prose, version numbers, a prompt's user and host.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
@@ -337,7 +338,8 @@ TEST(DetectTextTest, ACoverTakesTheWordItHoldsMostOf) {
   }
 }
 
-// A card whose space between two groups was lost is covered whole; other runs of digits stay.
+// A card whose space between two groups was lost, or with one group misread, is covered whole;
+// other runs of digits stay.
 TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
   struct Case {
     std::string line;
@@ -347,6 +349,10 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"\"card\":\"56119335 3160 3186\",", {"56119335 3160 3186"}},
       {"replaced by 56772850 44759293 today", {"56772850 44759293"}},
       {"card 4111-11111111-1111 ok", {"4111-11111111-1111"}},
+      // One group read as the letters its digits resemble.
+      {"ATAT 3144 7097 7487 paid", {"ATAT 3144 7097 7487"}},
+      {"card 4024-0071-B8ZS-1234", {"4024-0071-B8ZS-1234"}},
+      {"CODE 3144 7097 7487", {}},  // no digit reads as "C", "D" or "E"
       {"build 20270103 1530 of 1234 5678 9012", {}},
       {"id 123456789 1234 5678", {}},  // nine digits in the first group
   };
