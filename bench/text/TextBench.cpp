@@ -4,7 +4,7 @@
 // command-line program on the same images.
 //
 // Usage: pictova_text_bench FOLDER [--psm N] [--bands N] [--tesseract-invert] [--no-dark-invert]
-//                           [--no-halve] [--small-text-upscale F] [--small-text-height PX] [--upscale F] [--no-broken-rows] [--no-unread-lines] [--no-second-look] [--second-look-scale F]
+//                           [--no-halve] [--small-text-upscale F] [--small-text-height PX] [--upscale F] [--no-broken-rows] [--no-unread-lines] [--no-doubtful-words] [--no-second-look] [--second-look-scale F]
 //                           [--no-whitelist] [--repeat N] [--cli] [--only SUBSTRING] [--verbose]
 // With --verbose every miss and false positive is printed with what the recogniser read there
 // (and the character boxes when BENCH_BOXES is set).
@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-second-look") options.secondLook = false;
     else if (a == "--no-broken-rows") options.brokenRowLook = false;
     else if (a == "--no-unread-lines") options.unreadLineLook = false;
+    else if (a == "--no-doubtful-words") options.doubtfulWordLook = false;
     else if (a == "--second-look-scale") options.secondLookScale = std::stod(value());
     else if (a == "--no-whitelist") options.secondLookWhitelist = false;
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));

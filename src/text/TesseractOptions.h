@@ -38,6 +38,9 @@ struct TesseractOptions {
   // Lines the first pass left out altogether (ink of characters in a row outside every word it
   // read) are read as single lines.
   bool unreadLineLook = true;
+  // Runs of words the recogniser gave a low confidence, none of them looking like what the rules
+  // find, are read again enlarged by secondLookScale, and kept when it trusts the new reading more.
+  bool doubtfulWordLook = true;
   // Words that look like what the redaction rules find (an "@", numbers with separators, long
   // identifiers) are read a second time, enlarged by secondLookScale, as single lines limited to
   // the characters of addresses and identifiers. Small text is misread far more often than large.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "text/tesseract/BrokenRows.h"
+#include "text/tesseract/DoubtfulWords.h"
 #include "text/tesseract/GreyImage.h"
 #include "text/tesseract/InkFitting.h"
 #include "text/tesseract/LineObservations.h"
@@ -31,6 +32,7 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   }
   if (options.brokenRowLook) readBrokenRowsAgain(engine, lines, data, width, height, options);
   if (options.unreadLineLook) readUnreadLines(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
+  if (options.doubtfulWordLook) readDoubtfulWordsAgain(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
   if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, width, height, options);
   return lines;
 }

@@ -32,6 +32,7 @@ struct ReadSymbol {
 struct ReadWord {
   PixelBox box;
   std::vector<ReadSymbol> symbols;
+  float confidence = 100;  // the recogniser's, 0 to 100
 
   std::string text() const {
     std::string joined;

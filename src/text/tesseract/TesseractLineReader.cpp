@@ -23,6 +23,7 @@ std::vector<ReadLine> readLines(tesseract::TessBaseAPI& api) {
       line.words.emplace_back();
       PixelBox& wordBox = line.words.back().box;
       walker.BoundingBox(tesseract::RIL_WORD, &wordBox.left, &wordBox.top, &wordBox.right, &wordBox.bottom);
+      line.words.back().confidence = walker.Confidence(tesseract::RIL_WORD);
     }
     // The recogniser hands out its text with new[].
     std::unique_ptr<char[]> symbol(walker.LTRResultIterator::GetUTF8Text(tesseract::RIL_SYMBOL));
