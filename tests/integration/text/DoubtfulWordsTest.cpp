@@ -37,10 +37,10 @@ ReadLine firstReading(const std::string& read, const PixelBox& box, float confid
   return line;
 }
 
-// Small light monospaced text on dark, as the first pass once read it: the address as "ed Rabercecil ecenteers",
-// which the recogniser itself doubted. Read again alone and enlarged, it reads as drawn. What the
-// recogniser trusted stays as read, and so does a doubtful word that looks like an address (the
-// second look reads it, limited to an address's characters).
+// Small light monospaced text on dark, as the first pass once read it: the address as
+// "ed Rabercecil ecenteers", which the recogniser itself doubted. Read again alone and enlarged,
+// it reads as drawn. What the recogniser trusted stays as read, and so does a doubtful word that
+// looks like an address (the second look reads it, limited to an address's characters).
 TEST(DoubtfulWordsTest, ADoubtedWordIsReadAgainAndTakenWhenTrustedMore) {
   const std::string address = "yuki_berg@mail.example.net";
   auto rendered = renderText({{"notes user " + address}, 13, true, 500, 0, 12, "DejaVu Sans Mono"}, {address});
