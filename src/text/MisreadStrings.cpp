@@ -25,9 +25,11 @@ constexpr std::string_view kCapitalAddressWithMisreadAt =
     "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
 // An address in capitals whose "@" was lost outright and whose local part holds an underscore
 // ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
-// stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays.
+// stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays. Small text reads
+// the underscore as a comma now and then ("OLGA,TANAKACORP.EXAMPLE.ORG"); prose has a space
+// after its commas.
 constexpr std::string_view kCapitalAddressWithLostAt =
-    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_%+-]{10,}\\.)[A-Z0-9]+_[A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_,%+-]{10,}\\.)[A-Z0-9]+[_,][A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.{1,2}[A-Z0-9-]+)*"
     "\\.{1,2}(?=[A-Z01]*[A-Z])[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
 // An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
 // "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.

@@ -227,6 +227,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"\"YUKI_SMITHEXAMPLE.COM\" 200", {"YUKI_SMITHEXAMPLE.COM"}},
       {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG-"}},  // and its underline's "-"
       {"Author: Omar <JOHN_CHEN77CORP.EXAMPLE.ORG>", {"JOHN_CHEN77CORP.EXAMPLE.ORG"}},
+      {"Contact: OLGA,TANAKACORP.EXAMPLE.ORG", {"OLGA,TANAKACORP.EXAMPLE.ORG"}},  // "_" read as ","
+      {"HELLO, TANAKACORP.EXAMPLE.ORG", {}},
       {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
       // Lower case: the "@" read as a capital, with an underscore or a digit before it.
       {"Author: Pierre <anna_okaforGexample.com>", {"anna_okaforGexample.com"}},
