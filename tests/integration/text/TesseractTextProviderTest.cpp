@@ -334,66 +334,65 @@ TEST(TesseractTextProviderTest, ReadsAValueInCompactJsonAgainBetweenItsQuotes) {
   EXPECT_GE(widestCover(result, DetectionRule::creditCards, 672, 938, 40, height), 0.95) << lines;
 }
 
-// Compact JSON lines in a monospaced font stand in columns, and the first pass cut these rows
-// where it took columns to start: "card" and "298 8154 2897 9263" as lines of their own, the
-// "\":\"5" between them dropped, and "4602" apart from the rest of its card. Read again across
-// the cuts, each card is covered from its first digit.
-TEST(TesseractTextProviderTest, ReadsRowsTheLayoutCutIntoPiecesAgainAcrossTheCuts) {
-  ManualMainQueue queue;
-  TesseractTextProvider provider(queue, oneBand());
-  const auto [result, height, lines] = detectInPicture(provider, "cards-in-json-rows-read-in-pieces-19px-dark.png");
-  // "4877-2230-9833-1420", "4602 4321 9738 4214" and "5298 8154 2897 9263", each 468..658 px.
-  for (const double centreY : {79.5, 199.5, 319.5}) {
-    EXPECT_GE(widestCover(result, DetectionRule::creditCards, 468, 658, centreY, height), 0.95)
-        << "the card " << centreY << " px from the top in\n" << lines;
-  }
-}
-
-// A captured JSON log whose rows the first pass read in pieces: an address's second look
-// overlapped the time's at the start of its row, and read as one word with hexadecimal
-// characters the two came out as "f:10:15:18454ee1:fe:E247AEAEE", no address left. Each address
-// is covered by the e-mail rule.
-TEST(TesseractTextProviderTest, AnAddressIsNotReadAgainAsOneWordWithTheTimeBesideIt) {
-  ManualMainQueue queue;
-  TesseractTextProvider provider(queue, oneBand());
-  const auto [result, height, lines] = detectInPicture(provider, "addresses-in-json-rows-beside-times-19px-dark.png");
-  struct Address {
-    double right, centreY;  // each starts 449 px from the left
+// Pictures cut from screens where a string had been left readable, with where each string lies.
+struct CoveredPicture {
+  const char* name;
+  const char* picture;
+  DetectionRule rule;
+  struct Span {
+    double left, right, centreY;  // pixels, from the picture's top-left
   };
-  for (const auto& address : std::vector<Address>{{749, 27.5}, {709, 147.5}, {739, 267.5}, {729, 387.5}}) {
-    EXPECT_GE(widestCover(result, DetectionRule::emails, 449, address.right, address.centreY, height), 0.95)
-        << "the address " << address.centreY << " px from the top in\n" << lines;
+  std::vector<Span> strings;
+};
+
+class PictureCoverTest : public ::testing::TestWithParam<CoveredPicture> {};
+
+TEST_P(PictureCoverTest, EveryStringIsCoveredWhole) {
+  const CoveredPicture& c = GetParam();
+  ManualMainQueue queue;
+  TesseractTextProvider provider(queue, oneBand());
+  const auto [result, height, lines] = detectInPicture(provider, c.picture);
+  for (const auto& string : c.strings) {
+    EXPECT_GE(widestCover(result, c.rule, string.left, string.right, string.centreY, height), 0.95)
+        << "the string " << string.centreY << " px from the top in\n" << lines;
   }
 }
 
-// Cards in the cells of a sheet that the first pass read in pieces of half height: the top of
-// "5557" or "5558" as a line of its own, the bottom of a digit as another beside it, and the
-// rest of the card as a third ("5010-5!", "55", "5", "7-3761-0837"). Read again with every piece
-// of the row, each card is covered whole.
-TEST(TesseractTextProviderTest, ReadsACardAgainWhoseDigitsWereReadInHalves) {
-  ManualMainQueue queue;
-  TesseractTextProvider provider(queue, oneBand());
-  const auto [result, height, lines] = detectInPicture(provider, "cards-in-sheet-cells-read-in-halves-19px-light.png");
-  // "5010-5557-3761-0837" and "5558 4011 4031 6143", each 23..217 px.
-  for (const double centreY : {24.5, 54.5}) {
-    EXPECT_GE(widestCover(result, DetectionRule::creditCards, 23, 217, centreY, height), 0.95)
-        << "the card " << centreY << " px from the top in\n" << lines;
-  }
-}
-
-// A column of IPv4 addresses in the cells of a dark table, small: layout analysis took two of
-// them for no text at all, and read as a single line one of them still gives nothing. Read from
-// the ink left outside every word, both are covered.
-TEST(TesseractTextProviderTest, ReadsLinesTheLayoutLeftOut) {
-  ManualMainQueue queue;
-  TesseractTextProvider provider(queue, oneBand());
-  const auto [result, height, lines] = detectInPicture(provider, "addresses-in-table-cells-left-unread-12px-dark.png");
-  // "88.128.87.129" at 206..275 px and "77.58.22.125" at 206..269 px.
-  for (const auto& [right, centreY] : std::vector<std::pair<double, double>>{{275, 63}, {269, 263}}) {
-    EXPECT_GE(widestCover(result, DetectionRule::ipAddresses, 206, right, centreY, height), 0.95)
-        << "the address " << centreY << " px from the top in\n" << lines;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PictureCoverTest,
+    ::testing::Values(
+        // Compact JSON lines in a monospaced font stand in columns, and the first pass cut these
+        // rows where it took columns to start: "card" and "298 8154 2897 9263" as lines of their
+        // own, the "\":\"5" between them dropped, and "4602" apart from the rest of its card. Read
+        // again across the cuts, each card is covered from its first digit.
+        CoveredPicture{"RowsTheLayoutCutIntoPiecesAreReadAgainAcrossTheCuts",
+                       "cards-in-json-rows-read-in-pieces-19px-dark.png",
+                       DetectionRule::creditCards,
+                       {{468, 658, 79.5}, {468, 658, 199.5}, {468, 658, 319.5}}},
+        // A captured JSON log whose rows the first pass read in pieces: an address's second look
+        // overlapped the time's at the start of its row, and read as one word with hexadecimal
+        // characters the two came out as "f:10:15:18454ee1:fe:E247AEAEE", no address left. Each
+        // address is covered by the e-mail rule.
+        CoveredPicture{"AnAddressIsNotReadAgainAsOneWordWithTheTimeBesideIt",
+                       "addresses-in-json-rows-beside-times-19px-dark.png",
+                       DetectionRule::emails,
+                       {{449, 749, 27.5}, {449, 709, 147.5}, {449, 739, 267.5}, {449, 729, 387.5}}},
+        // Cards in the cells of a sheet that the first pass read in pieces of half height: the top
+        // of "5557" or "5558" as a line of its own, the bottom of a digit as another beside it,
+        // and the rest of the card as a third ("5010-5!", "55", "5", "7-3761-0837"). Read again
+        // with every piece of the row, each card is covered whole.
+        CoveredPicture{"ACardWhoseDigitsWereReadInHalvesIsReadAgain",
+                       "cards-in-sheet-cells-read-in-halves-19px-light.png",
+                       DetectionRule::creditCards,
+                       {{23, 217, 24.5}, {23, 217, 54.5}}},
+        // A column of IPv4 addresses in the cells of a dark table, small: layout analysis took two
+        // of them for no text at all, and read as a single line one of them still gives nothing.
+        // Read from the ink left outside every word, both are covered.
+        CoveredPicture{"LinesTheLayoutLeftOutAreRead",
+                       "addresses-in-table-cells-left-unread-12px-dark.png",
+                       DetectionRule::ipAddresses,
+                       {{206, 275, 63}, {206, 269, 263}}}),
+    [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
   std::vector<std::string> many;
