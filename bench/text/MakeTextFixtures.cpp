@@ -4,12 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch more of those.
+// every kind of the wider set and the batches; --sixth-batch and --seventh-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -641,6 +641,12 @@ std::vector<Fixture> sixthBatchFixtures() {
   for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
   return drawBatch(kinds, 20270107, 107, 3, true);
 }
+// A seventh, once the sixth's development half was studied.
+std::vector<Fixture> seventhBatchFixtures() {
+  std::vector<Kind> kinds = wideKinds();
+  for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
+  return drawBatch(kinds, 20270108, 108, 3, true);
+}
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -768,9 +774,9 @@ int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
   const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
                     set == "--fourth-batch" || set == "--fifth-batch" ||
-                    set == "--sixth-batch";
+                    set == "--sixth-batch" || set == "--seventh-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -783,6 +789,7 @@ int main(int argc, char** argv) {
                  : set == "--fourth-batch" ? fourthBatchFixtures()
                  : set == "--fifth-batch"  ? fifthBatchFixtures()
                  : set == "--sixth-batch"  ? sixthBatchFixtures()
+                 : set == "--seventh-batch" ? seventhBatchFixtures()
                                            : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
