@@ -52,10 +52,17 @@ constexpr std::string_view kAddressWithLostStops =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9]"
     "(?:[A-Za-z0-9.-]*_[A-Za-z0-9._-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
     "(?=[27]?(?![A-Za-z0-9.@]))";
-constexpr std::array<std::string_view, 5> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+// The same with a full stop in the local part ("wei.martinGcorp.example.org"): a member of a
+// camel-cased name reads alike ("this.userGroup.name"), so only with a common top-level domain
+// after two labels or more.
+constexpr std::string_view kDottedAddressWithMisreadAt =
+    "(?-i)(?<![A-Za-z0-9._%+-])[a-z0-9_%+-]+(?:\\.[a-z0-9_%+-]+)+(?:G|Q|\\u00A9)[a-z0-9][a-z0-9-]{2,}"
+    "(?:\\.[a-z0-9-]+)*\\.(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@(])";
+constexpr std::array<std::string_view, 6> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
                                                                   kAddressWithMisreadAt,
+                                                                  kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
@@ -69,12 +76,25 @@ constexpr std::string_view kCardWithMisreadGroup =
     "(?<![0-9A-Za-z])(?:[0-9OIlZASGTB]{4}[- ][0-9]{4}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9OIlZASGTB]{4}[- ][0-9]{4}[- ][0-9]{4}|"
     "[0-9]{4}[- ][0-9]{4}[- ][0-9OIlZASGTB]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{4}[- ][0-9OIlZASGTB]{4})(?![0-9A-Za-z])";
 
+// A card number with a full stop read inside one of its groups ("518.6 4790 0161 8786", "5205
+// 2327 4122 78.61"): small narrow digits stand close, and a speck between two reads as a stop.
+#define PICTOVA_CARD_GROUP "[0-9]{4}"
+#define PICTOVA_CARD_GROUP_WITH_STOP "(?:[0-9]\\.[0-9]{3}|[0-9]{2}\\.[0-9]{2}|[0-9]{3}\\.[0-9])"
+constexpr std::string_view kCardWithStrayStop =
+    "(?<![0-9.])(?:" PICTOVA_CARD_GROUP_WITH_STOP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP
+    "|" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP_WITH_STOP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP
+    "|" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP_WITH_STOP "[- ]" PICTOVA_CARD_GROUP
+    "|" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP "[- ]" PICTOVA_CARD_GROUP_WITH_STOP
+    ")(?![0-9])";
+#undef PICTOVA_CARD_GROUP
+#undef PICTOVA_CARD_GROUP_WITH_STOP
+
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
-    case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup};
+    case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup, kCardWithStrayStop};
     case DetectionRule::ipAddresses:
     case DetectionRule::apiKeys: break;
   }

@@ -233,6 +233,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // Lower case: the "@" read as a capital, with an underscore or a digit before it.
       {"Author: Pierre <anna_okaforGexample.com>", {"anna_okaforGexample.com"}},
       {"by maria_silva66GexampLe.com today", {"maria_silva66GexampLe.com"}},
+      {"ssh wei.martinGcorp.example.org", {"wei.martinGcorp.example.org"}},  // a full stop in it
       // A top-level domain with an "O" read as "0" or an "I" as "1".
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
@@ -257,6 +258,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
       {"docs.google.com and maria.tanakagacme.io", {}},
       {"return this.userGroup.name;", {}},
+      {"see this.userGroup.config.json", {}},
       {"x = user_listGroup.map(f)", {}},
       {"MAX_ID.NAME = 1", {}},
       {"THE MEETING AGENDA.", {}},
@@ -340,8 +342,8 @@ TEST(DetectTextTest, ACoverTakesTheWordItHoldsMostOf) {
   }
 }
 
-// A card whose space between two groups was lost, or with one group misread, is covered whole;
-// other runs of digits stay.
+// A card whose space between two groups was lost, with one group misread, or with a full stop
+// read inside a group, is covered whole; other runs of digits stay.
 TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
   struct Case {
     std::string line;
@@ -355,6 +357,11 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"ATAT 3144 7097 7487 paid", {"ATAT 3144 7097 7487"}},
       {"card 4024-0071-B8ZS-1234", {"4024-0071-B8ZS-1234"}},
       {"CODE 3144 7097 7487", {}},  // no digit reads as "C", "D" or "E"
+      // A speck between two digits read as a full stop.
+      {"Omar 518.6 4790 0161 8786 12.50", {"518.6 4790 0161 8786"}},
+      {"card 5292-8071-86.49-4615", {"5292-8071-86.49-4615"}},
+      {"5205 2327 4122 78.61 paid", {"5205 2327 4122 78.61"}},
+      {"prices 4.50 12.99 3.75 1234.5", {}},
       {"build 20270103 1530 of 1234 5678 9012", {}},
       {"id 123456789 1234 5678", {}},  // nine digits in the first group
   };
