@@ -89,14 +89,23 @@ constexpr std::string_view kCardWithStrayStop =
 #undef PICTOVA_CARD_GROUP
 #undef PICTOVA_CARD_GROUP_WITH_STOP
 
+// A key with a vendor's prefix whose underscores were read as spaces (a link's underline hides
+// them: "sk_test W7vrOSHQYAKuA75estK gJJf20T_Acv"): the prefix, then the words that follow it a
+// space apart, each of a key's characters with a digit or two capitals among lower case in it
+// (prose after a prefix, "sk_test mode", has neither).
+constexpr std::string_view kKeyWithLostUnderscores =
+    "(?-i)(?<![A-Za-z0-9_-])(?:sk_live_|sk_test_|sk_live|sk_test|ghp_|gho_|glpat-|xox[abpr]-|AKIA)[A-Za-z0-9_-]*"
+    "(?: (?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z])"
+    "[A-Za-z0-9_-]{3,})+";
+
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
     case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup, kCardWithStrayStop};
-    case DetectionRule::ipAddresses:
-    case DetectionRule::apiKeys: break;
+    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores};
+    case DetectionRule::ipAddresses: break;
   }
   return {};
 }

@@ -342,6 +342,27 @@ TEST(DetectTextTest, ACoverTakesTheWordItHoldsMostOf) {
   }
 }
 
+// A key with a vendor's prefix whose underscores a link's underline hid, read as spaces: the
+// prefix and the key-like words after it are covered; prose after a prefix is not.
+TEST(DetectTextTest, AKeyWhoseUnderscoresWereReadAsSpacesIsCoveredWhole) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> covered;
+  };
+  const std::vector<Case> cases{
+      {"Key: sk_test W7vrOSHQYAKuA75estK gJJf20T_Acv copy", {"sk_test W7vrOSHQYAKuA75estK gJJf20T_Acv"}},
+      {"token glpat-eTGNqDSnA BTvVeH-g- celuL6v6-3 now", {"glpat-eTGNqDSnA BTvVeH-g- celuL6v6-3"}},
+      {"use sk_test mode for the demo", {}},
+      {"the AKIA prefix marks access keys", {}},
+  };
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.line)}, {false, false, false, true}, 1000, 100, 1);
+    std::vector<std::string> covered;
+    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
+    EXPECT_EQ(covered, c.covered) << c.line;
+  }
+}
+
 // A card whose space between two groups was lost, with one group misread, or with a full stop
 // read inside a group, is covered whole; other runs of digits stay.
 TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
