@@ -10,20 +10,24 @@ std::shared_ptr<const DecodedImage> cropImage(const DecodedImage& image, const I
   const double s = image.scale;
   const long imageWidth = image.pixels.width();
   const long imageHeight = image.pixels.height();
-  const long left = std::clamp(std::lround(pointRect.x * s), 0L, imageWidth);
-  const long right = std::clamp(std::lround((pointRect.x + pointRect.width) * s), 0L, imageWidth);
-  const long bottomUp = std::clamp(std::lround(pointRect.y * s), 0L, imageHeight);
-  const long topUp = std::clamp(std::lround((pointRect.y + pointRect.height) * s), 0L, imageHeight);
-  // Rows are stored top first; the rectangle's origin is at the bottom.
-  const long top = imageHeight - topUp;
-  const long bottom = imageHeight - bottomUp;
+  const long width = std::lround(pointRect.width * s);
+  const long height = std::lround(pointRect.height * s);
+  if (width <= 0 || height <= 0) return nullptr;
+  // Rows are stored top first; the rectangle's origin is at the bottom. The rectangle may reach
+  // past the image (a balance crop keeps 10 points of frame on a side that had fewer).
+  const long rectLeft = std::lround(pointRect.x * s);
+  const long rectTop = imageHeight - std::lround((pointRect.y + pointRect.height) * s);
+  const long left = std::clamp(rectLeft, 0L, imageWidth), right = std::clamp(rectLeft + width, 0L, imageWidth);
+  const long top = std::clamp(rectTop, 0L, imageHeight), bottom = std::clamp(rectTop + height, 0L, imageHeight);
   if (right <= left || bottom <= top) return nullptr;
 
-  auto buffer = PixelBuffer::create(static_cast<int>(right - left), static_cast<int>(bottom - top));
+  // The new image has the rectangle's size, so that its pixels and its point size agree; what lies
+  // outside the original stays transparent.
+  auto buffer = PixelBuffer::create(static_cast<int>(width), static_cast<int>(height));
   if (!buffer) return nullptr;
   for (long y = top; y < bottom; ++y) {
-    std::memcpy(buffer->row(static_cast<int>(y - top)), image.pixels.pixel(static_cast<int>(left), static_cast<int>(y)),
-                buffer->stride());
+    std::memcpy(buffer->pixel(static_cast<int>(left - rectLeft), static_cast<int>(y - rectTop)),
+                image.pixels.pixel(static_cast<int>(left), static_cast<int>(y)), std::size_t(right - left) * 4);
   }
   auto result = std::make_shared<DecodedImage>();
   result->pixels = std::move(*buffer);

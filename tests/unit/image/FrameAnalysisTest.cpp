@@ -120,6 +120,34 @@ TEST(FrameAnalysis, BalanceCropAtDoubleScale) {
   EXPECT_EQ(state.currentImage->scale, 2.0);
 }
 
+// Content 4 pixels from the top and 40 from the other sides: the crop keeps 10 points of frame on
+// every side, so it reaches 6 points past the top. The cropped image keeps the rectangle's size
+// (the strip above the original transparent), and its pixels agree with its point size: the
+// recognised text's rectangles, placed from its bottom, land on the text.
+TEST(FrameAnalysis, ABalanceCropPastAnEdgeKeepsItsSizeAndItsRows) {
+  const int W = 400, H = 300;
+  PixelBuffer pixels = framed(W, H, 40, kWhite);
+  paint(pixels, 0, 0, W, 40, kWhite);
+  paint(pixels, 40, 4, W - 40, 40, kBlack);
+  auto image = decoded(std::move(pixels), 1.0);
+  EditorImageState state;
+  state.originalImage = image;
+  applyOriginalImageAnalysis(state, prepared(image));
+  ASSERT_EQ(*state.edgeInsetsValue, (EdgeInsets{.left = 40, .right = 41, .top = 4, .bottom = 41}));
+  computeCurrentImage(state, [] {});
+  // x 30, y 31, w 339, h floor(min(300 − 45 + 20, 300)) = 275: rows 306 down to 31 from the bottom.
+  EXPECT_EQ(*state.resolvedCropPixelRect, (ImageRect{30, 31, 339, 275}));
+  const auto& current = *state.currentImage;
+  EXPECT_EQ(current.pointHeight, 275);
+  EXPECT_EQ(current.pixels.height(), 275);
+  EXPECT_EQ(current.pixels.width(), 339);
+  const Rgba transparent{0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(current.pixels.pixel(100, 5), transparent.data(), 4), 0) << "above the original";
+  EXPECT_EQ(std::memcmp(current.pixels.pixel(100, 6), kWhite.data(), 4), 0) << "the original's first row";
+  EXPECT_EQ(std::memcmp(current.pixels.pixel(100, 10), kBlack.data(), 4), 0) << "the content's first row";
+  EXPECT_EQ(std::memcmp(current.pixels.pixel(100, 274), image->pixels.pixel(130, 268), 4), 0) << "the last row";
+}
+
 TEST(FrameAnalysis, DominanceNeedsTenTimesTheSecondColour) {
   // Frame of a 16 x 15 image: 62 pixels in the sequence. A colour seen n times counts 2n − 1.
   struct Case {
