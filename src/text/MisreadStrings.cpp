@@ -290,15 +290,22 @@ std::vector<TextRect> grownOverWords(std::vector<TextRect> rects, const std::vec
 // Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
 // colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
 bool looksLikeHexFragment(std::string_view word) {
+  // A closing quote, bracket or comma after the last piece ("5371:622a'" of a quoted
+  // "...::5371:622a") is no part of it; a colon is. (An opening quote starts a value: the word
+  // before it is its label.)
+  constexpr std::string_view after = "\"'`>)]},;";
+  while (!word.empty() && after.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
   word = withoutPrefixLength(word);
   if (word.empty() || word.size() > 39) return false;
-  int hex = 0;
+  int hex = 0, digits = 0;
   for (unsigned char c : word) {
     if (c == ':') continue;
     if (!std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) return false;
     ++hex;
+    if (std::isxdigit(c)) ++digits;
   }
-  return hex >= 2;
+  // Look-alikes alone make a word ("host:", "lost"), not a group.
+  return hex >= 2 && digits >= 1;
 }
 
 // A whole IPv6 address read with a few of its characters wrong: colons (some read as "-") between

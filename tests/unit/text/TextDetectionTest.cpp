@@ -406,6 +406,7 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"from fese :4ef:a080:0364:29b3 icmp", {"fese :4ef:a080:0364:29b3"}},  // and the first group's colon
       {"from fese 1783:0517:30d06:1188 icmp", {"fese 1783:0517:30d06:1188"}},  // both colons lost
       {"host 2001:db8:3dcd 0a68:64d9 up", {"2001:db8:3dcd 0a68:64d9"}},
+      {"host: \"2001:db8:7a71 5371:622a',", {"2001:db8:7a71 5371:622a',"}},  // a quote read after it
       {"inet6 fe80:-h8e:3cc0:9d8hb:7e30 scope", {"fe80:-h8e:3cc0:9d8hb:7e30"}},  // "-" and "h" inside
       {"inet6 2001:db8:db79: 4aif:04e2/64 scope", {"2001:db8:db79: 4aif:04e2/64"}},  // a prefix length after it
       {"inet6 fe86::12a:852c:cd8e:a/41 up", {"fe86::12a:852c:cd8e:a/41"}},  // a "7" read as "/"
