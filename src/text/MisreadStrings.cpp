@@ -58,12 +58,18 @@ constexpr std::string_view kAddressWithLostStops =
 constexpr std::string_view kDottedAddressWithMisreadAt =
     "(?-i)(?<![A-Za-z0-9._%+-])[a-z0-9_%+-]+(?:\\.[a-z0-9_%+-]+)+(?:G|Q|\\u00A9)[a-z0-9][a-z0-9-]{2,}"
     "(?:\\.[a-z0-9-]+)*\\.(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@(])";
-constexpr std::array<std::string_view, 6> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+// An address whose domain the recogniser split after a full stop ("YUKI.CHEN@CORP. EXAMPLE.ORG"):
+// one space after the stop, and a domain with its top-level domain after it.
+constexpr std::string_view kAddressSplitInItsDomain =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\. "
+    "[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,6}(?![A-Za-z0-9@])";
+constexpr std::array<std::string_view, 7> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
                                                                   kAddressWithMisreadAt,
                                                                   kDottedAddressWithMisreadAt,
-                                                                  kAddressWithLostStops};
+                                                                  kAddressWithLostStops,
+                                                                  kAddressSplitInItsDomain};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
 // "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.

@@ -253,6 +253,9 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"FATIMA_TANAKA@MAILEXAMPLENET", {"FATIMA_TANAKA@MAILEXAMPLENET"}},
       {"Recovery: wei_haddad5@mail-examplenet", {"wei_haddad5@mail-examplenet"}},
       {"@anna ANNA_BERG@STUDIO._DESIGN2", {"ANNA_BERG@STUDIO._DESIGN2"}},  // and a "?" read as "2"
+      // A domain split after a full stop.
+      {"EMAIL=-YUKI.CHEN@CORP. EXAMPLE.ORG", {"-YUKI.CHEN@CORP. EXAMPLE.ORG"}},
+      {"wrote to anna@acme. Thanks again", {}},
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
       // capital prose, version numbers, a prompt's user and host.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
