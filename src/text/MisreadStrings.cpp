@@ -18,10 +18,11 @@ namespace {
 // An address in capitals whose "@" was read as "G", "Q" or "©" (the rules are matched
 // case-insensitively; "(?-i)" turns that off): a local part ending in a letter or digit, that
 // letter, then a domain whose first label has three characters or more and a top-level domain
-// of two to six letters, the whole word. In capitals an "O" of the top-level domain is often read
+// of two to six letters, the whole word (after lower case too: a line read without its spaces
+// runs the name before it into it). In capitals an "O" of the top-level domain is often read
 // as "0" and an "I" as "1" ("ACME.I0", "ACME.10"), and a question mark after it as "2" or "7".
 constexpr std::string_view kCapitalAddressWithMisreadAt =
-    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.{1,2}[A-Z0-9-]+)*"
+    "(?-i)(?<![A-Z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.{1,2}[A-Z0-9-]+)*"
     "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
 // An address in capitals whose "@" was lost outright and whose local part holds an underscore
 // ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full

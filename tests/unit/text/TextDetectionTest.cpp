@@ -222,6 +222,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
   const std::vector<Case> cases{
       // Capitals, the "@" read as "G" or "Q", or lost beside an underscore.
       {"BILLING JOHN.TANAKAGACME.IO NOW", {"JOHN.TANAKAGACME.IO"}},
+      // A line read without its spaces: the cover takes the whole word the address ran into.
+      {"OnreminderFatimaSAMUEL.CHENGEXAMPLE.COM> wrote", {"OnreminderFatimaSAMUEL.CHENGEXAMPLE.COM"}},
       {"TO YUKI_MARTINGSTUDIO.DESIGN", {"YUKI_MARTINGSTUDIO.DESIGN"}},
       {"CC OLGA.HADDAD36QMAIL.EXAMPLE.NET", {"OLGA.HADDAD36QMAIL.EXAMPLE.NET"}},
       {"\"YUKI_SMITHEXAMPLE.COM\" 200", {"YUKI_SMITHEXAMPLE.COM"}},
