@@ -141,13 +141,19 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         // region starts after its colon.
         int leftLimit = std::numeric_limits<int>::min();
         std::string regionText = text;
-        if (const auto at = text.find('@'); at != std::string::npos) {
-          const auto colon = text.rfind(':', at);
-          if (colon != std::string::npos && colon + 1 < segment.symbols.size() &&
-              isWholeAddress(segment.text().substr(colon + 1))) {
-            leftLimit = segment.symbols[colon].box.right;
-            segment.symbols.erase(segment.symbols.begin(), segment.symbols.begin() + std::ptrdiff_t(colon) + 1);
-            regionText = text.substr(colon + 1);
+        // The last colon before the "@", counted in characters (a label may hold letters of more
+        // than one byte).
+        std::optional<std::size_t> colon;
+        for (std::size_t i = 0; i < segment.symbols.size() && segment.symbols[i].text != "@"; ++i) {
+          if (segment.symbols[i].text == ":") colon = i;
+        }
+        if (colon && *colon + 1 < segment.symbols.size()) {
+          std::string after;
+          for (std::size_t i = *colon + 1; i < segment.symbols.size(); ++i) after += segment.symbols[i].text;
+          if (after.find('@') != std::string::npos && isWholeAddress(after)) {
+            leftLimit = segment.symbols[*colon].box.right;
+            segment.symbols.erase(segment.symbols.begin(), segment.symbols.begin() + std::ptrdiff_t(*colon) + 1);
+            regionText = after;
           }
         }
         segment.fitBoxToSymbols();
