@@ -19,6 +19,7 @@ constexpr std::size_t kFewestCharacters = 4;
 // More candidate lines than this in one band is no text the layout dropped but a picture (a photo,
 // a chart): none of it is read.
 constexpr std::size_t kMostLines = 24;
+constexpr std::size_t kMostCharacters = 2000;
 
 int heightOf(const PixelBox& box) { return box.bottom - box.top; }
 int widthOf(const PixelBox& box) { return box.right - box.left; }
@@ -114,6 +115,9 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
     }
     characters.push_back(box);
   }
+  // So many is a picture (a photo, a chart), not text the layout dropped; grouping them would take
+  // long.
+  if (characters.size() > kMostCharacters) return;
   std::sort(characters.begin(), characters.end(), [](const PixelBox& a, const PixelBox& b) { return a.left < b.left; });
 
   // Characters side by side on a row, less than a character apart, make a line.
@@ -158,7 +162,7 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
       std::erase_if(words, [](const ReadWord& word) { return word.symbols.empty(); });
       api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     }
-      if (words.empty()) continue;
+    if (words.empty()) continue;
     // Characters dropped inside a line ("13:55" of "[26/Dec/2026:13:55:48") go back into it; a
     // line dropped whole is a line of its own.
     ReadLine* row = nullptr;
