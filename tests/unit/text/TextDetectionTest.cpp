@@ -19,6 +19,14 @@ std::vector<std::string> matches(const std::string& line, std::string_view patte
   return found;
 }
 
+// The parts of a line of fixed-width cells that detection covers with the rules switched on.
+std::vector<std::string> coveredIn(const std::string& line, const DetectionRuleSwitches& rules) {
+  const auto result = detectText({cellLine(line)}, rules, 1000, 100, 1);
+  std::vector<std::string> covered;
+  for (const auto& s : result.sensitive) covered.push_back(cellText(line, s.rect.x, s.rect.width));
+  return covered;
+}
+
 struct RuleCase {
   DetectionRule rule;
   std::string line;
@@ -339,12 +347,7 @@ TEST(DetectTextTest, ACoverTakesTheWordItHoldsMostOf) {
       {{false, true, false, false}, "ref 4519-6664-4484-9233-release-candidate-notes", {"4519-6664-4484-9233"}},
       {{false, false, true, false}, "[23/Dec/2026:13:42:15 +0000]", {"2026:13:42:15"}},
   };
-  for (const auto& c : cases) {
-    const auto result = detectText({cellLine(c.line)}, c.rules, 1000, 100, 1);
-    std::vector<std::string> covered;
-    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
-    EXPECT_EQ(covered, c.covered) << c.line;
-  }
+  for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, c.rules), c.covered) << c.line;
 }
 
 // A key with a vendor's prefix whose underscores a link's underline hid, read as spaces: the
@@ -360,12 +363,7 @@ TEST(DetectTextTest, AKeyWhoseUnderscoresWereReadAsSpacesIsCoveredWhole) {
       {"use sk_test mode for the demo", {}},
       {"the AKIA prefix marks access keys", {}},
   };
-  for (const auto& c : cases) {
-    const auto result = detectText({cellLine(c.line)}, {false, false, false, true}, 1000, 100, 1);
-    std::vector<std::string> covered;
-    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
-    EXPECT_EQ(covered, c.covered) << c.line;
-  }
+  for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, DetectionRuleSwitches{false, false, false, true}), c.covered) << c.line;
 }
 
 // A card whose space between two groups was lost, with one group misread, or with a full stop
@@ -391,12 +389,7 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"build 20270103 1530 of 1234 5678 9012", {}},
       {"id 123456789 1234 5678", {}},  // nine digits in the first group
   };
-  for (const auto& c : cases) {
-    const auto result = detectText({cellLine(c.line)}, {false, true, false, false}, 1000, 100, 1);
-    std::vector<std::string> covered;
-    for (const auto& s : result.sensitive) covered.push_back(cellText(c.line, s.rect.x, s.rect.width));
-    EXPECT_EQ(covered, c.covered) << c.line;
-  }
+  for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, DetectionRuleSwitches{false, true, false, false}), c.covered) << c.line;
 }
 
 // An IPv6 address that the recogniser read in pieces or with misread characters is covered
