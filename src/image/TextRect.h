@@ -35,6 +35,8 @@ struct TextRect {
     return x < other.maxX() && other.x < maxX() && y < other.maxY() && other.y < maxY();
   }
   TextRect dividedBy(double divisor) const { return {x / divisor, y / divisor, width / divisor, height / divisor}; }
+  // Stretched by sx across and sy up: a normalised rectangle brought to a bitmap's pixels.
+  TextRect scaledBy(double sx, double sy) const { return {x * sx, y * sy, width * sx, height * sy}; }
 
   bool operator==(const TextRect&) const = default;
 };

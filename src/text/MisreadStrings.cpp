@@ -149,8 +149,7 @@ std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observatio
       std::size_t end = line.find_first_of(betweenWords, begin);
       if (end == std::string::npos) end = line.size();
       if (auto box = candidate->boundingBox(begin, end)) {
-        words.push_back({line.substr(begin, end - begin), {box->x * bitmapWidth, box->y * bitmapHeight,
-                                                          box->width * bitmapWidth, box->height * bitmapHeight}});
+        words.push_back({line.substr(begin, end - begin), box->scaledBy(bitmapWidth, bitmapHeight)});
       }
       begin = end;
     }
@@ -182,7 +181,7 @@ std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observat
       // cover would hide them.
       if (word.find('@') != std::string_view::npos && word.size() <= kLongestAddressWord) {
         if (auto box = candidate->boundingBox(begin, last)) {
-          TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight};
+          TextRect pixels = box->scaledBy(bitmapWidth, bitmapHeight);
           // A local part the recogniser split after a full stop ("anna. lopez@example.com"): the
           // word before, ending in that stop, a hairline away.
           if (begin >= 3 && line[begin - 1] == ' ' && line[begin - 2] == '.') {
@@ -191,8 +190,7 @@ std::vector<BoxedWord> addressWords(const std::vector<TextObservation>& observat
             if (auto previous = candidate->boundingBox(before, begin - 1); previous && before + 1 < begin - 1) {
               const double gap = pixels.x - (previous->x + previous->width) * bitmapWidth;
               if (gap <= 0.5 * pixels.height) {
-                pixels = pixels.united({previous->x * bitmapWidth, previous->y * bitmapHeight,
-                                        previous->width * bitmapWidth, previous->height * bitmapHeight});
+                pixels = pixels.united(previous->scaledBy(bitmapWidth, bitmapHeight));
               }
             }
           }
@@ -252,7 +250,7 @@ std::vector<TextRect> addressesWithSwallowedAt(const std::vector<TextObservation
       }
       if (wide.size() != 1) continue;
       if (auto box = candidate->boundingBox(wordBegin, wordBegin + word.size())) {
-        rects.push_back({box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth, box->height * bitmapHeight});
+        rects.push_back(box->scaledBy(bitmapWidth, bitmapHeight));
       }
     }
   }

@@ -123,8 +123,7 @@ std::vector<TextRect> findPattern(const std::vector<TextObservation>& observatio
     auto add = [&](int32_t start, int32_t end) {
       auto box = candidate->boundingBox(text.byteOffsets[start], text.byteOffsets[end]);
       if (!box) return;
-      TextRect pixels{box->x * bitmapWidth, box->y * bitmapHeight, box->width * bitmapWidth,
-                      box->height * bitmapHeight};
+      const TextRect pixels = box->scaledBy(bitmapWidth, bitmapHeight);
       if (pixels.hasPositiveArea()) rects.push_back(pixels);
     };
     const int32_t length = text.text.length();

@@ -22,7 +22,6 @@ struct Placed {
   bool punctuationOnly;  // a colon or comma left between the pieces of an address
 };
 
-int heightOf(const PixelBox& box) { return box.bottom - box.top; }
 
 std::size_t symbolsOf(const std::vector<ReadWord>& words) {
   std::size_t count = 0;
@@ -52,11 +51,11 @@ std::size_t charactersOf(const std::vector<Placed>& placed, const std::vector<st
 // its characters is smaller than the row, but lies inside it, and the row's box is of the band's
 // usual height. The height of their row, or 0 if they are not of one.
 int rowHeightOf(const PixelBox& a, const PixelBox& b, int usualHeight) {
-  const int lower = std::min(heightOf(a), heightOf(b)), higher = std::max(heightOf(a), heightOf(b));
+  const int lower = std::min(a.height(), b.height()), higher = std::max(a.height(), b.height());
   if (lower <= 0) return 0;
   if (higher * 2 <= lower * 3) return lower;
-  const PixelBox& row = heightOf(a) > heightOf(b) ? a : b;
-  const PixelBox& piece = heightOf(a) > heightOf(b) ? b : a;
+  const PixelBox& row = a.height() > b.height() ? a : b;
+  const PixelBox& piece = a.height() > b.height() ? b : a;
   const bool inside = piece.top >= row.top - 1 && piece.bottom <= row.bottom + 1;
   return inside && lower * 2 >= higher && higher * 4 <= usualHeight * 5 ? higher : 0;
 }
@@ -71,7 +70,7 @@ std::ptrdiff_t nextPiece(const std::vector<Placed>& placed, std::size_t i, const
   for (std::size_t j = 0; j < placed.size(); ++j) {
     const PixelBox& b = placed[j].box;
     const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    if (j == i || b.left < a.right - 1 || shared * 2 < std::min(heightOf(a), heightOf(b))) continue;
+    if (j == i || b.left < a.right - 1 || shared * 2 < std::min(a.height(), b.height())) continue;
     if (placed[j].line == placed[i].line && placed[j].punctuationOnly) continue;
     if (nearest < 0 || b.left < placed[std::size_t(nearest)].box.left) nearest = std::ptrdiff_t(j);
   }
@@ -104,7 +103,7 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
   if (placed.empty()) return;
   // The height of the band's words: the median of their boxes.
   std::vector<int> heights;
-  for (const auto& piece : placed) heights.push_back(heightOf(piece.box));
+  for (const auto& piece : placed) heights.push_back(piece.box.height());
   std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
   const int usualHeight = heights[heights.size() / 2];
   std::vector<std::pair<std::size_t, std::size_t>> seams;
@@ -141,7 +140,7 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
         PixelBox& a = regions[r].box;
         const PixelBox& b = regions[q].box;
         const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-        const int lower = std::min(heightOf(a), heightOf(b));
+        const int lower = std::min(a.height(), b.height());
         if (shared * 2 < lower || b.left - a.right > lower || a.left - b.right > lower) continue;
         a = a.unitedWith(b);
         regions[r].pieces.insert(regions[r].pieces.end(), regions[q].pieces.begin(), regions[q].pieces.end());
@@ -160,8 +159,8 @@ void readBrokenRowsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lin
         const PixelBox& box = placed[k].box;
         if (std::find(region.pieces.begin(), region.pieces.end(), k) != region.pieces.end()) continue;
         const int shared = std::min(region.box.bottom, box.bottom) - std::max(region.box.top, box.top);
-        const int rowHeight = heightOf(region.box);
-        if (shared * 2 < std::min(rowHeight, heightOf(box)) || heightOf(box) * 2 > rowHeight * 3) continue;
+        const int rowHeight = region.box.height();
+        if (shared * 2 < std::min(rowHeight, box.height()) || box.height() * 2 > rowHeight * 3) continue;
         if (box.left >= region.box.right || box.right <= region.box.left) continue;
         region.box = region.box.unitedWith(box);
         region.pieces.push_back(k);

@@ -11,6 +11,9 @@ namespace pictova {
 struct PixelBox {
   int left = 0, top = 0, right = 0, bottom = 0;
 
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+
   // The smallest box holding both.
   PixelBox unitedWith(const PixelBox& other) const {
     return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),

@@ -15,7 +15,7 @@ namespace pictova {
 std::vector<ReadWord> readRegion(tesseract::TessBaseAPI& api, const PixelBox& region, const std::uint8_t* band,
                                  int width, int height, double scale, RegionWords split) {
   std::vector<ReadWord> words;
-  int wordHeight = region.bottom - region.top;
+  int wordHeight = region.height();
   int margin = std::max(2, wordHeight / 2);
   int left = std::max(0, region.left - margin), right = std::min(width, region.right + margin);
   int top = std::max(0, region.top - margin / 2), bottom = std::min(height, region.bottom + margin / 2);

@@ -94,7 +94,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   // Grown only over gaps clearly narrower than a space: everything in a region is read as one word.
   auto grown = [&](std::size_t l, const PixelBox& box, SensitiveWordShape shape) {
     const LineSpacing& spacing = spacings[l];
-    int wordHeight = box.bottom - box.top;
+    int wordHeight = box.height();
     double letterGap = spacing.widestGapInsideWord(wordHeight);
     double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
     // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
@@ -203,13 +203,13 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       for (std::size_t j = 0; j < placed.size(); ++j) {
         const PixelBox& b = placed[j].word->box;
         const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-        if (j == i || b.left < a.right || shared * 2 < std::min(a.bottom - a.top, b.bottom - b.top)) continue;
+        if (j == i || b.left < a.right || shared * 2 < std::min(a.height(), b.height())) continue;
         if (nearest < 0 || b.left < placed[std::size_t(nearest)].word->box.left) nearest = std::ptrdiff_t(j);
       }
       if (nearest < 0 || !piece[std::size_t(nearest)]) continue;
       const PixelBox& b = placed[std::size_t(nearest)].word->box;
-      const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
-      const int higher = std::max(a.bottom - a.top, b.bottom - b.top);
+      const int lower = std::min(a.height(), b.height());
+      const int higher = std::max(a.height(), b.height());
       // A box the first pass stretched over two lines belongs to no row of pieces.
       if (higher * 2 > lower * 3) continue;
       // A hairline apart, the recogniser split one word ("gf" and "2TD8Q2-mNrK2:"); further,
@@ -268,7 +268,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         // Only words of one line are one word: read as one line, two lines give nothing at all,
         // and a box the first pass stretched over several lines would swallow their words.
         const int united = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
-        if (united * 2 > std::min(a.bottom - a.top, b.bottom - b.top) * 3) continue;
+        if (united * 2 > std::min(a.height(), b.height()) * 3) continue;
         // Two addresses are two words, however close ("...EXAMPLE.ORG, JOHN.BERG@..."): read as
         // one, the comma and the space between them are lost.
         if (regions[i].text.find('@') != std::string::npos && regions[j].text.find('@') != std::string::npos) continue;

@@ -21,8 +21,6 @@ constexpr std::size_t kFewestCharacters = 4;
 constexpr std::size_t kMostLines = 24;
 constexpr std::size_t kMostCharacters = 2000;
 
-int heightOf(const PixelBox& box) { return box.bottom - box.top; }
-int widthOf(const PixelBox& box) { return box.right - box.left; }
 
 // The boxes of the connected pieces of ink (8-connected) that lie outside every read box.
 std::vector<PixelBox> unreadInk(const std::uint8_t* band, int width, int height, const std::vector<std::uint8_t>& read) {
@@ -86,7 +84,7 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
   std::vector<int> heights;
   for (const auto& line : lines) {
     for (const auto& word : line.words) {
-      if (!word.symbols.empty()) heights.push_back(heightOf(word.box));
+      if (!word.symbols.empty()) heights.push_back(word.box.height());
     }
   }
   if (heights.empty()) return;
@@ -110,7 +108,7 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
   // a line's box anyway), not rules, frames or pictures.
   std::vector<PixelBox> characters;
   for (const auto& box : unreadInk(band, width, height, read)) {
-    if (heightOf(box) * 20 < textHeight * 7 || heightOf(box) * 2 > textHeight * 3 || widthOf(box) * 2 > textHeight * 5) {
+    if (box.height() * 20 < textHeight * 7 || box.height() * 2 > textHeight * 3 || box.width() * 2 > textHeight * 5) {
       continue;
     }
     characters.push_back(box);
@@ -131,11 +129,11 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
     for (auto& candidate : candidates) {
       const PixelBox& box = candidate.box;
       const int shared = std::min(box.bottom, character.bottom) - std::max(box.top, character.top);
-      if (shared * 2 < std::min(heightOf(box), heightOf(character))) continue;
+      if (shared * 2 < std::min(box.height(), character.height())) continue;
       const int gap = character.left - box.right;
       if (gap > textHeight || character.left < box.left) continue;
       const PixelBox united = box.unitedWith(character);
-      if (heightOf(united) * 2 > textHeight * 3) continue;
+      if (united.height() * 2 > textHeight * 3) continue;
       if (!joined || box.right > joined->box.right) joined = &candidate;
     }
     if (joined) {
@@ -146,7 +144,7 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
     }
   }
   std::erase_if(candidates, [&](const Candidate& c) {
-    return c.characters < kFewestCharacters || widthOf(c.box) < 2 * textHeight;
+    return c.characters < kFewestCharacters || c.box.width() < 2 * textHeight;
   });
   if (candidates.empty() || candidates.size() > kMostLines) return;
 
@@ -170,7 +168,7 @@ void readUnreadLines(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, 
     for (auto& line : lines) {
       for (const auto& word : line.words) {
         const int shared = std::min(word.box.bottom, candidate.box.bottom) - std::max(word.box.top, candidate.box.top);
-        if (shared * 2 < std::min(heightOf(word.box), heightOf(candidate.box))) continue;
+        if (shared * 2 < std::min(word.box.height(), candidate.box.height())) continue;
         const int gap = std::max(word.box.left - candidate.box.right, candidate.box.left - word.box.right);
         if (gap < nearest) {
           nearest = gap;
