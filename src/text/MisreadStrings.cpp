@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "text/RecognisedWords.h"
 #include "text/SensitiveWords.h"
 #include "text/TextDetection.h"
 
@@ -115,46 +116,6 @@ std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
     case DetectionRule::ipAddresses: break;
   }
   return {};
-}
-
-// An IPv6 address whose first group the recogniser misread ("fe8O0::d52:d895:b960:d690",
-// "feso0::855:..."): the rule starts at the digit before the "::". Two to five hexadecimal digits
-// or their look-alikes, "::", and three groups or more after it: the address's whole first group.
-constexpr std::string_view kIpv6WithMisreadFirstGroup =
-    "(?<![A-Za-z0-9])[0-9a-fOoIlSsGg]{2,5}::[0-9a-f]{1,4}(?::[0-9a-f]{1,4}){2,}";
-
-
-// A recognised word with its box in bitmap pixels.
-struct BoxedWord {
-  std::string text;
-  TextRect box;
-};
-
-// Besides spaces, quotes, angle brackets and "=" part the words: a value glued to its name
-// ("DB_HOST=fe80::1") or to the punctuation of compact JSON is a word of its own.
-constexpr const char* kBetweenWords = " \"<>=";
-// Inside a key, an angle bracket is a misread letter ("AKIABUqmy>-_3pm...").
-constexpr const char* kBetweenKeyWords = " \"=";
-
-std::vector<BoxedWord> boxedWords(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight,
-                                  const char* betweenWords = kBetweenWords) {
-  std::vector<BoxedWord> words;
-  for (const auto& observation : observations) {
-    const TextCandidate* candidate = observation.topCandidate();
-    if (!candidate) continue;
-    const std::string& line = candidate->string();
-    for (std::size_t begin = 0; begin < line.size();) {
-      begin = line.find_first_not_of(betweenWords, begin);
-      if (begin == std::string::npos) break;
-      std::size_t end = line.find_first_of(betweenWords, begin);
-      if (end == std::string::npos) end = line.size();
-      if (auto box = candidate->boundingBox(begin, end)) {
-        words.push_back({line.substr(begin, end - begin), box->scaledBy(bitmapWidth, bitmapHeight)});
-      }
-      begin = end;
-    }
-  }
-  return words;
 }
 
 // The runs of an address's characters on each line that hold an "@", without a full stop or "-"
@@ -270,146 +231,6 @@ std::vector<TextRect> grownToWholeAddresses(std::vector<TextRect> rects, const s
   return rects;
 }
 
-// Longer, a word is a line run together (a lost space, compact JSON), not one misread string.
-constexpr std::size_t kLongestCoveredWord = 100;
-
-// Each rectangle grown over the words of its line that it holds at least the share of (of their
-// width; 0: any word it touches).
-std::vector<TextRect> grownOverWords(std::vector<TextRect> rects, const std::vector<BoxedWord>& words, double share) {
-  for (auto& rect : rects) {
-    for (const auto& word : words) {
-      if (word.text.size() > kLongestCoveredWord || !rect.intersects(word.box)) continue;
-      // Words of the rectangle's own line only: a box the recogniser stretched over several lines
-      // would take their words in.
-      if (word.box.height > 1.5 * rect.height) continue;
-      const double sharedHeight = std::min(rect.maxY(), word.box.maxY()) - std::max(rect.y, word.box.y);
-      const double sharedWidth = std::min(rect.maxX(), word.box.maxX()) - std::max(rect.x, word.box.x);
-      if (sharedHeight >= 0.5 * std::min(rect.height, word.box.height) && sharedWidth >= share * word.box.width) {
-        rect = rect.united(word.box);
-      }
-    }
-  }
-  return rects;
-}
-
-// Part of an IPv6 address as the recogniser reads small monospaced text: hexadecimal digits and
-// colons, some digits read as the letters they resemble ("eibt:1990" for "91bf:199d").
-bool looksLikeHexFragment(std::string_view word) {
-  // A closing quote, bracket or comma after the last piece ("5371:622a'" of a quoted
-  // "...::5371:622a") is no part of it; a colon is. (An opening quote starts a value: the word
-  // before it is its label.)
-  constexpr std::string_view after = "\"'`>)]},;";
-  while (!word.empty() && after.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
-  word = withoutPrefixLength(word);
-  if (word.empty() || word.size() > 39) return false;
-  int hex = 0, digits = 0;
-  for (unsigned char c : word) {
-    if (c == ':') continue;
-    if (!std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) return false;
-    ++hex;
-    if (std::isxdigit(c)) ++digits;
-  }
-  // Look-alikes alone make a word ("host:", "lost"), not a group.
-  return hex >= 2 && digits >= 1;
-}
-
-// A whole IPv6 address read with a few of its characters wrong: colons (some read as "-") between
-// hexadecimal groups and their look-alikes ("fe80:-h8e:3cc0:9d8hb:7e30"), quotes or brackets
-// around it. The rule covers only the part between two misreadings; the cover takes the whole
-// word.
-bool looksLikeMisreadAddress(std::string_view word) {
-  word = withoutSurroundingPunctuation(word);
-  if (!word.empty() && word.back() == '.') word.remove_suffix(1);  // a quote after it read as "."
-  word = withoutPrefixLength(word);
-  if (word.size() < 8 || word.size() > 45) return false;
-  int colons = 0, slashes = 0;
-  for (unsigned char c : word) {
-    if (c == ':') ++colons;
-    else if (c == '/') ++slashes;  // a "7" ("le0/7:7816" for "1e07:7816")
-    else if (c != '-' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
-      return false;
-    }
-  }
-  return colons >= 2 && slashes <= 1;
-}
-
-// Hexadecimal groups, their look-alikes and colons, with at most one other character: "#280::d41"
-// of "fe80::d41", not "[26/Dec/2026:20:49:25".
-bool looksLikeHexWordWithOneStranger(std::string_view word) {
-  int strangers = 0;
-  for (unsigned char c : word) {
-    if (c != ':' && !std::isxdigit(c) && std::string_view("iIlLoOtTsSgGqQhH").find(char(c)) == std::string_view::npos) {
-      ++strangers;
-    }
-  }
-  return strangers <= 1;
-}
-
-// Whether b lies on a's line just after it: most of the smaller height shared, and at most two
-// heights of the digits between them (the "::" of small monospaced text, with its margins).
-bool followsOnItsLine(const TextRect& a, const TextRect& b) {
-  const double shared = std::min(a.maxY(), b.maxY()) - std::max(a.y, b.y);
-  if (shared < 0.5 * std::min(a.height, b.height)) return false;
-  const double gap = b.x - a.maxX();
-  return gap >= -0.25 * a.height && gap <= 2 * std::max(a.height, b.height) && b.maxX() > a.maxX();
-}
-
-// An IPv6 address whose "::" the recogniser did not read is often found in two words, the first
-// ending in a colon or the second starting with one ("2001:db8:3a5b:" and "eibt:1990", "fese"
-// and ":4ef:a080:0364:29b3"), or a first group without its colons before the rest; the rule then
-// covers a part of one of them. Such pairs of fragments next to each other on a line are joined,
-// and a cover that touches either spreads over both; so does a cover over part of a misread
-// address.
-std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const std::vector<BoxedWord>& words) {
-  // The fragments first: a screen of text has hundreds of words and few of them.
-  std::vector<const BoxedWord*> fragments;
-  for (const auto& word : words)
-    if (looksLikeHexFragment(word.text)) fragments.push_back(&word);
-  std::vector<TextRect> pairs;
-  for (const BoxedWord* leftWord : fragments) {
-    const BoxedWord& left = *leftWord;
-    for (const BoxedWord* rightWord : fragments) {
-      const BoxedWord& right = *rightWord;
-      if (&left == &right) continue;
-      // The seam holds a colon, or the first group lost its colons altogether ("fese" and
-      // "1783:0517:30d06:1188" for "fe80::783:d517:3d06:1188").
-      const bool seam = left.text.back() == ':' || right.text.front() == ':';
-      const bool lostColons = left.text.size() <= 4 && left.text.find(':') == std::string::npos &&
-                              std::count(right.text.begin(), right.text.end(), ':') >= 3;
-      // Both halves with colons: the rule covers each of them anyway, the join covers the gap.
-      const bool bothGroups = left.text.find(':') != std::string::npos && right.text.find(':') != std::string::npos;
-      if (!seam && !lostColons && !bothGroups) continue;
-      if (left.text.find(':') == std::string::npos && right.text.find(':') == std::string::npos) continue;
-      if (followsOnItsLine(left.box, right.box)) pairs.push_back(left.box.united(right.box));
-    }
-  }
-  for (const auto& word : words) {
-    if (looksLikeMisreadAddress(word.text)) pairs.push_back(word.box);
-    // A word of hexadecimal groups that the rule covers mostly, but not from its first character
-    // ("#280::d41:fe88:5645:f101" for "fe80::..."): the misread start is part of the address.
-    if (std::count(word.text.begin(), word.text.end(), ':') < 2 || !looksLikeHexWordWithOneStranger(word.text)) continue;
-    for (const auto& rect : rects) {
-      const double shared = std::min(rect.maxX(), word.box.maxX()) - std::max(rect.x, word.box.x);
-      if (rect.intersects(word.box) && shared >= 0.6 * word.box.width) {
-        pairs.push_back(word.box);
-        break;
-      }
-    }
-  }
-  for (auto& rect : rects) {
-    for (bool grown = true; grown;) {
-      grown = false;
-      for (const auto& pair : pairs) {
-        const TextRect joined = rect.united(pair);
-        if (joined == rect || !rect.intersects(pair)) continue;
-        rect = joined;
-        grown = true;
-      }
-    }
-  }
-  return rects;
-}
-
 // The share of a word's width a cover must hold to take the whole word.
 constexpr double kMostOfAWord = 0.5;
 
@@ -420,17 +241,6 @@ std::vector<TextRect> wholeWordCovers(DetectionRule rule, std::vector<TextRect> 
   if (rects.empty()) return rects;
   const char* betweenWords = rule == DetectionRule::apiKeys ? kBetweenKeyWords : kBetweenWords;
   return grownOverWords(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight, betweenWords), kMostOfAWord);
-}
-
-std::vector<TextRect> joinedIpAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
-                                            int bitmapWidth, int bitmapHeight) {
-  if (rects.empty()) return rects;
-  rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
-  for (const auto& misread : findPattern(observations, kIpv6WithMisreadFirstGroup, bitmapWidth, bitmapHeight)) {
-    for (auto& rect : rects)
-      if (rect.intersects(misread)) rect = rect.united(misread);
-  }
-  return rects;
 }
 
 std::vector<TextRect> wholeAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,

@@ -12,12 +12,6 @@ namespace pictova {
 // detectText runs beside each rule. Rectangles are in bitmap pixels (origin bottom-left), as
 // findPattern gives them.
 
-// The IP rule's covers joined over an IPv6 address read in pieces ("2001:db8:3a5b:" and
-// "eibt:1990"), and spread over the whole of an address read with a few characters wrong or
-// with its first group misread ("fe8O0::d52:...").
-std::vector<TextRect> joinedIpAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
-                                            int bitmapWidth, int bitmapHeight);
-
 // The e-mail rule's covers grown over the whole run of an address's characters each lies on
 // ("mail.example-net"), and over a local part split after its full stop ("anna. lopez@...").
 std::vector<TextRect> wholeAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,

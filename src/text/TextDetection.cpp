@@ -11,6 +11,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
+#include "text/Ipv6Pieces.h"
 #include "text/MisreadStrings.h"
 
 namespace pictova {
