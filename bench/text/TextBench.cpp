@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         break;
       }
       lines = std::move(std::get<std::vector<TextObservation>>(observed));
-      result = detectText(lines, {}, bitmap->width(), bitmap->height(), scale);
+      result = detectText(lines, {}, *bitmap, scale);
       times.push_back(now() - started);
       cpuTimes.push_back(cpuNow() - cpuStarted);
     }

@@ -72,7 +72,7 @@ int runTextCommand(int argc, char** argv) {
     return 1;
   }
   const auto& observations = std::get<std::vector<TextObservation>>(result);
-  TextDetectionResult detection = detectText(observations, {}, bitmap->width(), bitmap->height(), scale);
+  TextDetectionResult detection = detectText(observations, {}, *bitmap, scale);
 
   if (!json) {
     for (const auto& line : detection.detectedText) std::cout << line << '\n';

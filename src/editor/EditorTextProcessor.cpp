@@ -78,8 +78,7 @@ void EditorTextProcessor::processText(std::optional<Uuid> generationID, Completi
         outcome = *error;
       } else {
         // Rules and rectangles run on the thread that delivered the observations.
-        outcome = detectText(std::get<std::vector<TextObservation>>(result), rules, bitmap->width(), bitmap->height(),
-                             scale);
+        outcome = detectText(std::get<std::vector<TextObservation>>(result), rules, *bitmap, scale);
       }
       mainQueue->post([finish, outcome = std::move(outcome)]() mutable { finish(std::move(outcome)); });
     });

@@ -11,6 +11,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
+#include "image/PixelBuffer.h"
+#include "text/CoversOverInk.h"
 #include "text/Ipv6Pieces.h"
 #include "text/MisreadStrings.h"
 
@@ -171,8 +173,10 @@ std::vector<TextRect> TextDetectionResult::sensitiveRects() const {
   return rects;
 }
 
-TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
-                               int bitmapWidth, int bitmapHeight, double scale) {
+namespace {
+
+TextDetectionResult detect(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
+                           int bitmapWidth, int bitmapHeight, double scale, const PixelBuffer* bitmap) {
   TextDetectionResult result;
   if (!(scale > 0)) scale = 1;
   for (const auto& observation : observations) {
@@ -212,6 +216,12 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     }
     if (!covered) result.words.push_back(word);
   }
+  if (bitmap) {
+    std::vector<TextRect> covers;
+    for (const auto& item : result.sensitive) covers.push_back(item.rect.scaledBy(scale, scale));
+    growCoversOverInk(covers, observations, *bitmap);
+    for (std::size_t i = 0; i < covers.size(); ++i) result.sensitive[i].rect = covers[i].dividedBy(scale);
+  }
   // The recogniser's boxes hug the letters it read: an underscore or a descender below them, or
   // the anti-aliased edge of the last letter, would still show under a cover of exactly that box.
   // Covers reach a tenth of the line's height further on every side, within the image.
@@ -224,6 +234,18 @@ TextDetectionResult detectText(const std::vector<TextObservation>& observations,
     item.rect = {left, bottom, right - left, top - bottom};
   }
   return result;
+}
+
+}  // namespace
+
+TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
+                               int bitmapWidth, int bitmapHeight, double scale) {
+  return detect(observations, rules, bitmapWidth, bitmapHeight, scale, nullptr);
+}
+
+TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
+                               const PixelBuffer& bitmap, double scale) {
+  return detect(observations, rules, bitmap.width(), bitmap.height(), scale, &bitmap);
 }
 
 std::string joinedDetectedText(const std::vector<std::string>& lines) {

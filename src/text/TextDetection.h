@@ -70,6 +70,12 @@ struct TextDetectionResult {
 TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
                                int bitmapWidth, int bitmapHeight, double scale);
 
+class PixelBuffer;
+// The same for the bitmap the observations were read from, whose ink each cover is also grown
+// over where the recogniser read its string short (see growCoversOverInk).
+TextDetectionResult detectText(const std::vector<TextObservation>& observations, const DetectionRuleSwitches& rules,
+                               const PixelBuffer& bitmap, double scale);
+
 // The detected text as the history keeps it: lines joined with "\n", spaces and tabs trimmed
 // from both ends (line breaks kept).
 std::string joinedDetectedText(const std::vector<std::string>& lines);

@@ -31,19 +31,24 @@ std::vector<int> rowActivity(const GreyImage& grey) {
 
 }  // namespace
 
-GreyImage GreyImage::of(const PixelBuffer& bitmap, bool halve) {
+GreyImage GreyImage::ofRows(const PixelBuffer& bitmap, int top, int bottom) {
   GreyImage grey;
-  if (!halve) {
-    grey.width = bitmap.width();
-    grey.height = bitmap.height();
-    grey.pixels.resize(static_cast<std::size_t>(grey.width) * grey.height);
-    for (int y = 0; y < grey.height; ++y) {
-      const std::uint8_t* source = bitmap.row(y);
-      std::uint8_t* target = grey.row(y);
-      for (int x = 0; x < grey.width; ++x) target[x] = greyOf(source + 4 * x);
-    }
-    return grey;
+  top = std::clamp(top, 0, bitmap.height());
+  bottom = std::clamp(bottom, top, bitmap.height());
+  grey.width = bitmap.width();
+  grey.height = bottom - top;
+  grey.pixels.resize(static_cast<std::size_t>(grey.width) * grey.height);
+  for (int y = 0; y < grey.height; ++y) {
+    const std::uint8_t* source = bitmap.row(top + y);
+    std::uint8_t* target = grey.row(y);
+    for (int x = 0; x < grey.width; ++x) target[x] = greyOf(source + 4 * x);
   }
+  return grey;
+}
+
+GreyImage GreyImage::of(const PixelBuffer& bitmap, bool halve) {
+  if (!halve) return ofRows(bitmap, 0, bitmap.height());
+  GreyImage grey;
   // Half size, each pixel the mean of a 2x2 block (a lone last row or column is averaged alone).
   grey.width = (bitmap.width() + 1) / 2;
   grey.height = (bitmap.height() + 1) / 2;

@@ -21,6 +21,8 @@ struct GreyImage {
   // The bitmap's luminance, transparency laid over white; at half size (each pixel the mean of a
   // 2x2 block) when halve is set.
   static GreyImage of(const PixelBuffer& bitmap, bool halve);
+  // Rows [top, bottom) of the bitmap at full size, as above.
+  static GreyImage ofRows(const PixelBuffer& bitmap, int top, int bottom);
 
   // Resampled by factor with a Catmull-Rom (cubic) filter.
   GreyImage resampled(double factor) const;

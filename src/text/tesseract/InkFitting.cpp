@@ -158,11 +158,23 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
   word.box.right = std::max(word.box.right, symbols.back().box.right);
 }
 
+int inkThreshold(const PixelBox& box, const std::uint8_t* image, int width, int height) {
+  int lightest = 0, ink = 255;
+  for (int y = std::max(0, box.top); y < std::min(height, box.bottom); ++y) {
+    for (int x = std::max(0, box.left); x < std::min(width, box.right); ++x) {
+      lightest = std::max<int>(lightest, image[std::size_t(y) * width + x]);
+      ink = std::min<int>(ink, image[std::size_t(y) * width + x]);
+    }
+  }
+  if (lightest - ink < 48) return -1;
+  return lightest - (lightest - ink) / 4;
+}
+
 // The box grown sideways over the ink that continues the word: a gap wider than maxGap
 // (gapAfterColon next to a colon) is a space. The recogniser sometimes drops or splits off the
 // start or end of an address; the second look reads the whole run.
 PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
-                      int height) {
+                      int height, GrowthStops stops) {
   int top = std::max(0, box.top), bottom = std::min(height, box.bottom);
   int wordHeight = bottom - top;
   if (wordHeight <= 0 || box.right <= box.left) return box;
@@ -171,17 +183,8 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     for (int y = top; y < bottom; ++y) value = std::min<int>(value, image[std::size_t(y) * width + x]);
     return value;
   };
-  // The contrast of the word itself sets what counts as ink.
-  int lightest = 0, ink = 255;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = std::max(0, box.left); x < std::min(width, box.right); ++x) {
-      lightest = std::max<int>(lightest, image[std::size_t(y) * width + x]);
-      ink = std::min<int>(ink, image[std::size_t(y) * width + x]);
-    }
-  }
-  if (lightest - ink < 48) return box;
-  // The faint edge columns of a glyph count as ink: a gap is where the paper shows ("33").
-  int threshold = lightest - (lightest - ink) / 4;
+  const int threshold = inkThreshold(box, image, width, height);
+  if (threshold < 0) return box;
   PixelBox grown = box;
   // After a colon, with its wide margins, the gap may be wider ("5178::f33"); after anything else
   // (a full stop ending a sentence too) it stays a letter gap.
@@ -189,6 +192,30 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     return stopOf({first, last + 1}, image, width, top, bottom, threshold) == ':' ? gapAfterColon : maxGap;
   };
   auto inked = [&](int x) { return darkest(x) <= threshold; };
+  // Whether the run of ink [first, last] ends the growth.
+  auto stopsGrowth = [&](int first, int last) {
+    if (stops.widestSolidRun > 0 && last + 1 - first > stops.widestSolidRun) {
+      // Most of its columns inked over most of the line's height: no letters touching.
+      int solid = 0;
+      for (int x = first; x <= last; ++x) {
+        int inkedRows = 0;
+        for (int y = top; y < bottom; ++y) inkedRows += image[std::size_t(y) * width + x] <= threshold;
+        solid += inkedRows * 5 >= wordHeight * 4;
+      }
+      if (solid * 5 >= (last + 1 - first) * 4) return true;
+    }
+    if (!stops.quotes) return false;
+    // A quote starts at the top of the line and ends above its middle; a hyphen starts lower.
+    int inkTop = bottom, inkBottom = top;
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* row = image + std::size_t(y) * width;
+      if (std::any_of(row + first, row + last + 1, [&](std::uint8_t value) { return value <= threshold; })) {
+        inkTop = std::min(inkTop, y);
+        inkBottom = y + 1;
+      }
+    }
+    return (inkTop - top) * 4 <= wordHeight && (inkBottom - top) * 2 <= wordHeight;
+  };
   // Rightwards, starting from the word's last run of ink.
   int lastInk = box.right - 1;
   while (lastInk > box.left && !inked(lastInk)) --lastInk;
@@ -199,6 +226,7 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     if (!inked(x)) continue;
     runStart = x;
     while (x + 1 < width && inked(x + 1)) ++x;
+    if (stopsGrowth(runStart, x)) break;
     lastInk = x;
     grown.right = x + 1;
     allowed = gapAfter(runStart, lastInk);
@@ -213,6 +241,7 @@ PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, 
     if (!inked(x)) continue;
     runEnd = x;
     while (x - 1 >= 0 && inked(x - 1)) --x;
+    if (stopsGrowth(x, runEnd)) break;
     firstInk = x;
     grown.left = std::min(grown.left, x);
     allowed = gapAfter(firstInk, runEnd);

@@ -13,10 +13,21 @@ namespace pictova {
 // or colon that small text lost between two characters.
 void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int height);
 
+// The brightness at or below which a pixel is ink, told by the contrast of the box itself: the
+// faint edge columns of a glyph count, and a gap is where the paper shows ("33"). -1 when the box
+// holds too little contrast to hold text.
+int inkThreshold(const PixelBox& box, const std::uint8_t* image, int width, int height);
+
+// What ends the growth of a box over ink besides a space: the growth stops before it.
+struct GrowthStops {
+  int widestSolidRun = 0;  // a run wider than this (when above 0) inked over the line's height: a bar, a highlight
+  bool quotes = false;     // a run of ink only high on the line: a quote, read or not
+};
+
 // The box grown sideways over the ink that continues the word: a gap wider than maxGap
 // (gapAfterColon next to a colon) is a space.
 PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,
-                      int height);
+                      int height, GrowthStops stops = {});
 
 // Whether ink the recogniser read no character from lies between two boxes of a line (left before
 // right), on the rows they share: the colons of "fe80::4ee" it dropped between "fe80" and "4ee".

@@ -28,6 +28,11 @@ struct LineSpacing {
     if (pitch <= 0) return std::max(2.0, wordHeight / 4.0) * 0.7;
     return pitch * (monospaced ? 0.85 : 0.4);
   }
+
+  // The same after a colon: in a proportional font its margins are wider ("5178::f33").
+  double widestGapAfterColon(int wordHeight) const {
+    return pitch > 0 && !monospaced ? pitch * 0.6 : widestGapInsideWord(wordHeight);
+  }
 };
 
 // The spacing of every line. A line with too few letters to tell ("$ ssh deploy@10.1.2.3") takes

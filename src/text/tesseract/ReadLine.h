@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pictova {
@@ -26,6 +28,16 @@ struct PixelBox {
     return cx >= left && cx < right && cy >= top && cy < bottom;
   }
 };
+
+// A quote or an angle bracket: what parts a value from its neighbours in a line of compact JSON
+// or a quoted address, where no space does. Quotes (straight, or curly as the recogniser often
+// reads them) and angle brackets only: small text reads a full stop or a colon as "," or ";", a
+// colon as "'", a key's "j", "J" or "l" as a bracket or a brace, and two of its letters now and
+// then as a guillemet.
+inline bool isSeparator(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> separators{"\"", "<", ">", "\u201C", "\u201D", "\u201E"};
+  return std::find(separators.begin(), separators.end(), text) != separators.end();
+}
 
 struct ReadSymbol {
   std::string text;

@@ -40,14 +40,6 @@ bool hasLostStop(const std::vector<ReadWord>& words) {
   return std::any_of(words.begin(), words.end(), [](const ReadWord& word) { return hasLostStop(word.text()); });
 }
 
-// Quotes (straight, or curly as the recogniser often reads them) and angle brackets only: small
-// text reads a full stop or a colon as "," or ";", a colon as "'", a key's "j", "J" or "l" as a
-// bracket or a brace, and two of its letters now and then as a guillemet.
-bool isSeparator(const ReadSymbol& symbol) {
-  static constexpr std::array<std::string_view, 6> separators{"\"", "<", ">", "\u201C", "\u201D", "\u201E"};
-  return std::find(separators.begin(), separators.end(), symbol.text) != separators.end();
-}
-
 // A word glued to its neighbours by punctuation (a line of compact JSON, a quoted value, an address
 // in angle brackets) is looked at piece by piece. Read again whole, limited to an address's or a
 // key's characters, its quotes and braces are lost and its pieces run together into nonsense.
@@ -68,7 +60,7 @@ std::vector<ReadWord> segmentsOf(const ReadWord& word) {
   for (const auto& symbol : word.symbols) {
     atsSeen += symbol.text == "@";
     const bool betweenAddresses = (symbol.text == "," || symbol.text == ";") && atsSeen > 0 && atsSeen < ats;
-    if (isSeparator(symbol) || betweenAddresses) {
+    if (isSeparator(symbol.text) || betweenAddresses) {
       flush();
     } else {
       current.symbols.push_back(symbol);
@@ -96,7 +88,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     const LineSpacing& spacing = spacings[l];
     int wordHeight = box.height();
     double letterGap = spacing.widestGapInsideWord(wordHeight);
-    double colonGap = spacing.pitch > 0 && !spacing.monospaced ? spacing.pitch * 0.6 : letterGap;
+    const double colonGap = spacing.widestGapAfterColon(wordHeight);
     // A key in a monospaced cell of proportional text: narrow letters leave wide margins in
     // their cells ("j7"), wider than the proportional letter gaps around it.
     if (spacing.pitch > 0 && !spacing.monospaced && shape == SensitiveWordShape::identifier) {
@@ -110,7 +102,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
   for (std::size_t l = 0; l < lines.size(); ++l) {
     for (const auto& word : lines[l].words) {
       for (const auto& symbol : word.symbols) {
-        if (isSeparator(symbol)) separatorsOnLine[l].push_back(symbol.box);
+        if (isSeparator(symbol.text)) separatorsOnLine[l].push_back(symbol.box);
       }
     }
   }
