@@ -12,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/SettingsStore.h"
 #include "image/PixelBuffer.h"
+#include "text/CardsReadWhole.h"
 #include "text/CoversOverInk.h"
 #include "text/Ipv6Pieces.h"
 #include "text/MisreadStrings.h"
@@ -194,7 +195,11 @@ TextDetectionResult detect(const std::vector<TextObservation>& observations, con
     // Strings misread so that the rule never sees them are covered whole. A cover of the rule on
     // part of one grows over all of it ("3144 7097 7487" of "ATAT 3144 7097 7487"); where another
     // rule's cover lies, it stays as it is.
-    for (const auto& rect : misreadStringsOf(info.rule, observations, bitmapWidth, bitmapHeight)) {
+    std::vector<TextRect> misread = misreadStringsOf(info.rule, observations, bitmapWidth, bitmapHeight);
+    if (bitmap && info.rule == DetectionRule::creditCards) {
+      for (const auto& rect : cardsReadWhole(observations, *bitmap)) misread.push_back(rect);
+    }
+    for (const auto& rect : misread) {
       TextRect word = rect.dividedBy(scale);
       bool found = false;
       for (auto& s : result.sensitive) {

@@ -10,30 +10,8 @@
 namespace pictova {
 namespace {
 
+using testing::readingOf;
 using testing::renderText;
-
-// A recogniser's reading of a rendered line: the words of `read` (parted by spaces), each placed
-// over the drawn substring it names, its characters sharing the word's box evenly.
-TextObservation readingOf(const std::string& read, const testing::RenderedText& rendered) {
-  const int width = rendered.bitmap.width(), height = rendered.bitmap.height();
-  std::string text;
-  std::vector<RecognizedCharacter> characters;
-  std::istringstream words(read);
-  for (std::string word; words >> word;) {
-    if (!text.empty()) text += ' ';
-    const TextRect box = rendered.boxes.at(word);
-    const double step = box.width / double(word.size());
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      const TextRect character{box.x + step * double(i), box.y, step, box.height};
-      characters.push_back({text.size() + i, text.size() + i + 1,
-                            {character.x / width, character.y / height, character.width / width, character.height / height}});
-    }
-    text += word;
-  }
-  TextObservation observation;
-  observation.candidates.emplace_back(text, std::move(characters));
-  return observation;
-}
 
 struct ShortReading {
   const char* name;

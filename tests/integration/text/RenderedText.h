@@ -6,6 +6,7 @@
 
 #include "image/PixelBuffer.h"
 #include "image/TextRect.h"
+#include "text/TextObservation.h"
 
 namespace pictova::testing {
 
@@ -27,6 +28,11 @@ struct RenderedText {
 };
 
 RenderedText renderText(const TextPicture& picture, const std::vector<std::string>& findBoxesOf = {});
+
+// A recogniser's reading of a rendered line: the words of `read` (parted by spaces), each placed
+// over the drawn substring it names (which renderText must have been asked to find), its
+// characters sharing the word's box evenly.
+TextObservation readingOf(const std::string& read, const RenderedText& rendered);
 
 // Intersection over union of two rectangles.
 double overlapRatio(const TextRect& a, const TextRect& b);
