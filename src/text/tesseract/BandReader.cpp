@@ -34,6 +34,9 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   if (options.unreadLineLook) readUnreadLines(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
   if (options.doubtfulWordLook) readDoubtfulWordsAgain(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
   if (options.secondLook) readSensitiveWordsAgain(engine, lines, data, width, height, options);
+  for (auto& line : lines) {
+    for (auto& word : line.words) restoreStopsInNumber(word, data, width, height);
+  }
   return lines;
 }
 

@@ -1,6 +1,7 @@
 #include "text/tesseract/InkFitting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -156,6 +157,92 @@ void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int h
     symbols[i].box.right = runs[i].second;
   }
   word.box.right = std::max(word.box.right, symbols.back().box.right);
+}
+
+void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, int height) {
+  auto& symbols = word.symbols;
+  auto isDigit = [](const ReadSymbol& symbol) {
+    return symbol.text.size() == 1 && std::isdigit(static_cast<unsigned char>(symbol.text[0]));
+  };
+  const auto digits = std::count_if(symbols.begin(), symbols.end(), isDigit);
+  if (digits < 4 || std::any_of(symbols.begin(), symbols.end(), [&](const ReadSymbol& s) { return !isDigit(s) && s.text != "."; })) {
+    return;
+  }
+  const int left = std::max(0, word.box.left), right = std::min(width, word.box.right);
+  const int top = std::max(0, word.box.top), bottom = std::min(height, word.box.bottom);
+  const int boxHeight = bottom - top, boxWidth = right - left;
+  if (boxHeight < 6 || boxWidth < 4) return;
+  const int threshold = inkThreshold({left, top, right, bottom}, image, width, height);
+  if (threshold < 0) return;
+  // The pieces are followed a little below the digits: a comma's tail goes on there.
+  const int below = std::min(height, bottom + boxHeight / 3);
+  int lightest = 0, darkestInk = 255;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      lightest = std::max<int>(lightest, image[std::size_t(y) * width + x]);
+      darkestInk = std::min<int>(darkestInk, image[std::size_t(y) * width + x]);
+    }
+  }
+  const int solid = (lightest + darkestInk) / 2;  // a dot's core is at least half as dark as the text
+  // The pieces of ink of the box (eight neighbours joined), each with its extent and darkest pixel.
+  struct Piece {
+    int left, top, right, bottom, darkest;
+  };
+  std::vector<int> label(std::size_t(boxWidth) * (below - top), -1);
+  auto inked = [&](int x, int y) { return image[std::size_t(y) * width + x] <= threshold; };
+  std::vector<Piece> pieces;
+  std::vector<std::pair<int, int>> stack;
+  for (int y = top; y < below; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!inked(x, y) || label[std::size_t(y - top) * boxWidth + (x - left)] >= 0) continue;
+      Piece piece{x, y, x + 1, y + 1, 255};
+      const int id = int(pieces.size());
+      stack.push_back({x, y});
+      label[std::size_t(y - top) * boxWidth + (x - left)] = id;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        piece.left = std::min(piece.left, px);
+        piece.right = std::max(piece.right, px + 1);
+        piece.top = std::min(piece.top, py);
+        piece.bottom = std::max(piece.bottom, py + 1);
+        piece.darkest = std::min<int>(piece.darkest, image[std::size_t(py) * width + px]);
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = px + dx, ny = py + dy;
+            if (nx < left || nx >= right || ny < top || ny >= below || !inked(nx, ny)) continue;
+            int& l = label[std::size_t(ny - top) * boxWidth + (nx - left)];
+            if (l >= 0) continue;
+            l = id;
+            stack.push_back({nx, ny});
+          }
+        }
+      }
+      pieces.push_back(piece);
+    }
+  }
+  // Dots: small pieces low on the line, resting on its baseline.
+  std::vector<int> dotCentres;
+  for (const auto& piece : pieces) {
+    const bool small = (piece.right - piece.left) * 3 <= boxHeight && (piece.bottom - piece.top) * 3 <= boxHeight;
+    const bool low = (piece.top - top) * 5 >= boxHeight * 3 && (bottom - piece.bottom) * 5 <= boxHeight && piece.bottom <= bottom;
+    if (small && low && piece.darkest <= solid) dotCentres.push_back(piece.left + piece.right);  // twice the centre
+  }
+  // Each between two digits with no stop read there goes in, from the right so that the places
+  // found stay where they are.
+  std::sort(dotCentres.rbegin(), dotCentres.rend());
+  for (int centre : dotCentres) {
+    for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+      const PixelBox& a = symbols[i].box;
+      const PixelBox& b = symbols[i + 1].box;
+      if (a.left + a.right >= centre || b.left + b.right <= centre) continue;
+      if (isDigit(symbols[i]) && isDigit(symbols[i + 1])) {
+        const PixelBox box{centre / 2, top, centre / 2 + 1, bottom};
+        symbols.insert(symbols.begin() + std::ptrdiff_t(i) + 1, ReadSymbol{".", box});
+      }
+      break;
+    }
+  }
 }
 
 int inkThreshold(const PixelBox& box, const std::uint8_t* image, int width, int height) {

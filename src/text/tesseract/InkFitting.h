@@ -24,6 +24,11 @@ struct GrowthStops {
   bool quotes = false;     // a run of ink only high on the line: a quote, read or not
 };
 
+// Puts back the full stops small text lost between the digits of a number ("144142251211" for
+// "144.142.251.211", "110.132.497" for "110.132.49.7"): dots of ink standing alone low on the
+// line between two digits, where the word has no full stop. Only words of digits and stops.
+void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, int height);
+
 // The box grown sideways over the ink that continues the word: a gap wider than maxGap
 // (gapAfterColon next to a colon) is a space.
 PixelBox grownOverInk(const PixelBox& box, double maxGap, double gapAfterColon, const std::uint8_t* image, int width,

@@ -47,6 +47,16 @@ RenderedText renderText(const TextPicture& picture, const std::vector<std::strin
     pango_layout_set_text(layout.get(), line.c_str(), -1);
     cairo_move_to(cr.get(), 24, y);
     pango_cairo_show_layout(cr.get(), layout.get());
+    PangoRectangle lineInk, lineLogical;
+    pango_layout_get_pixel_extents(layout.get(), &lineInk, &lineLogical);
+    result.characters.emplace_back();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      PangoRectangle at;
+      pango_layout_index_to_pos(layout.get(), int(i), &at);
+      const double top = y + lineInk.y, bottom = y + lineInk.y + lineInk.height;
+      result.characters.back().push_back(
+          {24 + double(at.x) / PANGO_SCALE, height - bottom, double(at.width) / PANGO_SCALE, bottom - top});
+    }
     for (const auto& wanted : findBoxesOf) {
       auto at = line.find(wanted);
       if (at == std::string::npos || result.boxes.count(wanted)) continue;

@@ -25,6 +25,7 @@ struct TextPicture {
 struct RenderedText {
   PixelBuffer bitmap;
   std::map<std::string, TextRect> boxes;
+  std::vector<std::vector<TextRect>> characters;  // each line's characters (one a byte), as boxes are
 };
 
 RenderedText renderText(const TextPicture& picture, const std::vector<std::string>& findBoxesOf = {});
