@@ -391,7 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredPicture{"LinesTheLayoutLeftOutAreRead",
                        "addresses-in-table-cells-left-unread-12px-dark.png",
                        DetectionRule::ipAddresses,
-                       {{206, 275, 63}, {206, 269, 263}}}),
+                       {{206, 275, 63}, {206, 269, 263}}},
+        // A capital address in a dark code editor: the first pass read "MARIA.SILVA@EXAMPLE" and
+        // ".COM" apart, and read again limited to a key's characters the "@" was lost
+        // ("MARIA.SILVAEXAMPLE.COM"). Read once more without the limit, the address is whole.
+        CoveredPicture{"AnAtTheLimitedReadingLostIsReadWithoutIt",
+                       "capital-address-at-lost-when-limited-20px-dark.png",
+                       DetectionRule::emails,
+                       {{68, 344, 51.5}}}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
