@@ -61,11 +61,11 @@ std::string textWithin(const ReadLine& line, const PixelBox& box) {
   return text;
 }
 
-// Whether the columns [left, right) of the rows (dark text on light) hold more than one line of
-// text: a blank row with ink above and below it.
-bool holdsLines(const GreyImage& rows, int left, int right) {
+// Whether the columns [left, right) of the first height rows (dark text on light) hold more than
+// one line of text: a blank row with ink above and below it.
+bool holdsLines(const GreyImage& rows, int left, int right, int height) {
   int lightest = 0, darkest = 255;
-  for (int y = 0; y < rows.height; ++y) {
+  for (int y = 0; y < height; ++y) {
     for (int x = left; x < right; ++x) {
       lightest = std::max<int>(lightest, rows.row(y)[x]);
       darkest = std::min<int>(darkest, rows.row(y)[x]);
@@ -73,7 +73,7 @@ bool holdsLines(const GreyImage& rows, int left, int right) {
   }
   const int threshold = lightest - (lightest - darkest) / 4;
   bool inkAbove = false, blankAfterInk = false;
-  for (int y = 0; y < rows.height; ++y) {
+  for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = rows.row(y);
     const bool inked = std::any_of(row + left, row + right, [&](std::uint8_t value) { return value <= threshold; });
     if (inked && blankAfterInk) return true;
@@ -132,6 +132,8 @@ constexpr int kLowestCover = 6;
 // No glyph is wider than this share of its line's height; a wider run of ink over the line's
 // whole height is a bar, a highlighted row or the edge of a bubble.
 constexpr double kWidestRun = 1.5;
+// The rows below a cover's box looked at as well, as a share (one in this many) of its height.
+constexpr int kShareBelow = 3;
 // A gap inside a string is narrower than this share of a space of its line.
 constexpr double kShareOfSpace = 0.6;
 
@@ -143,9 +145,17 @@ void growCoversOverInk(std::vector<TextRect>& covers, const std::vector<TextObse
   const int width = bitmap.width(), height = bitmap.height();
   const std::vector<ReadLine> lines = linesOf(observations, width, height);
   const std::vector<LineSpacing> spacings = lineSpacings(lines);
+  // The height of the page's words, most of them: a cover twice as high lies over two lines (or
+  // a heading, which holds no strings).
+  std::vector<int> heights;
+  for (const auto& line : lines) {
+    for (const auto& word : line.words) heights.push_back(word.box.height());
+  }
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  const int typicalHeight = heights.empty() ? 0 : heights[heights.size() / 2];
   for (auto& cover : covers) {
     const PixelBox box = pixelBoxOf(cover, height);
-    if (box.width() <= 0 || box.height() < kLowestCover) continue;
+    if (box.width() <= 0 || box.height() < kLowestCover || (typicalHeight > 0 && box.height() > 2 * typicalHeight)) continue;
     // The line the cover lies on most.
     std::size_t best = lines.size();
     int bestArea = 0;
@@ -160,7 +170,10 @@ void growCoversOverInk(std::vector<TextRect>& covers, const std::vector<TextObse
     // The IP rule covers clock times as they are written, and a time's word holds its date.
     if (best < lines.size() && isClockTime(textWithin(lines[best], box))) continue;
     const LineSpacing spacing = best < lines.size() ? spacings[best] : LineSpacing{};
-    GreyImage rows = GreyImage::ofRows(bitmap, box.top, box.bottom);
+    // The rows a little below the box as well: an underscore between two words of a string lies
+    // below the letters ("WEI_SMITH"), and so do the descenders of what continues it.
+    const int below = box.height() / kShareBelow;
+    GreyImage rows = GreyImage::ofRows(bitmap, box.top, box.bottom + below);
     if (rows.height <= 0) continue;
     // Dark text on light, as the ink is told: the paper is what most of the line's pixels are (a
     // cover's own pixels may be mostly ink).
@@ -168,7 +181,7 @@ void growCoversOverInk(std::vector<TextRect>& covers, const std::vector<TextObse
       for (auto& value : rows.pixels) value = std::uint8_t(255 - value);
     }
     PixelBox local{std::max(0, box.left), 0, std::min(width, box.right), rows.height};
-    if (local.width() <= 0 || holdsLines(rows, local.left, local.right)) continue;
+    if (local.width() <= 0 || holdsLines(rows, local.left, local.right, std::min(rows.height, box.height()))) continue;
     double letterGap = spacing.widestGapInsideWord(box.height());
     double colonGap = spacing.widestGapAfterColon(box.height());
     if (best < lines.size()) {

@@ -37,7 +37,8 @@ TEST_P(CoversOverInkTest, ACoverTakesTheUnreadRestOfItsString) {
   auto rendered = renderText({{c.line}, c.pixels, c.dark, 900, 0, 12, c.family}, wanted);
   const TextRect secret = rendered.boxes.at(c.secret), beside = rendered.boxes.at(c.beside);
   if (c.barAfter) {
-    const int top = rendered.bitmap.height() - int(secret.maxY()), bottom = rendered.bitmap.height() - int(secret.y);
+    // As high as the line, descenders and all.
+    const int top = rendered.bitmap.height() - int(secret.maxY()) - 2, bottom = rendered.bitmap.height() - int(secret.y) + 5;
     for (int y = top; y < bottom; ++y) {
       for (int x = int(secret.maxX()) + 2; x < int(secret.maxX()) + 200; ++x) {
         std::uint8_t* p = rendered.bitmap.pixel(x, y);
@@ -81,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Compact JSON: the last digit unread, and the quote after it stops the cover.
         ShortReading{"JsonValueEndUnread", "DejaVu Sans Mono", "log {\"ip\":\"10.20.30.40\",\"user\":\"ann\"} at noon",
                      "log {\"ip\":\"10.20.30.4 at noon", "10.20.30.40", "\"user\""},
+        // A capital address whose first name was left unread: the underscore that joins it lies
+        // below the letters, and the cover follows it.
+        ShortReading{"AddressStartBeforeAnUnderscore", "DejaVu Sans Mono",
+                     "Contact OLGA_TANAKA@CORP.EXAMPLE.ORG for access", "Contact TANAKA@CORP.EXAMPLE.ORG for access",
+                     "OLGA_TANAKA@CORP.EXAMPLE.ORG", "Contact", false, 13},
         // Small light-on-dark serif text read whole: its spaces are barely wider than the gaps
         // around a full stop, and the cover stays on its card.
         ShortReading{"SmallDarkSerifReadWhole", "Liberation Serif", "Card ending in 9289 replaced by 5805-0535-1796-0681 today",

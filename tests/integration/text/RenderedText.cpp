@@ -99,7 +99,20 @@ TextObservation readingOf(const std::string& read, const RenderedText& rendered)
   std::istringstream words(read);
   for (std::string word; words >> word;) {
     if (!text.empty()) text += ' ';
-    const TextRect box = rendered.boxes.at(word);
+    TextRect box = rendered.boxes.at(word);
+    // A recogniser's boxes hug the ink: the rows the word's own glyphs reach (a capital word's
+    // end at its baseline, however deep the line's descenders go).
+    int inkTop = height, inkBottom = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = std::max(0, int(box.x)); x < std::min(width, int(box.maxX())); ++x) {
+        const std::uint8_t* p = rendered.bitmap.pixel(x, y);
+        const bool dark = rendered.bitmap.pixel(0, y)[0] < 128;  // the paper at the row's start
+        if (dark ? p[0] < 128 : p[0] >= 128) continue;
+        inkTop = std::min(inkTop, y);
+        inkBottom = std::max(inkBottom, y + 1);
+      }
+    }
+    if (inkBottom > inkTop) box = {box.x, double(height - inkBottom), box.width, double(inkBottom - inkTop)};
     const double step = box.width / double(word.size());
     for (std::size_t i = 0; i < word.size(); ++i) {
       const TextRect character{box.x + step * double(i), box.y, step, box.height};
