@@ -318,7 +318,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         if (at == std::string::npos) return false;
         std::size_t start = at;
         while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) ||
-                             std::string_view("._%+-").find(text[start - 1]) != std::string_view::npos)) {
+                             std::string_view("._%+_-").find(text[start - 1]) != std::string_view::npos)) {
           --start;
         }
         if (start > 0 && std::string_view(":<(\"'[").find(text[start - 1]) == std::string_view::npos) return false;
