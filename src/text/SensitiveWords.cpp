@@ -132,6 +132,20 @@ bool isWholeAddress(std::string_view word) {
          std::all_of(word.begin() + std::ptrdiff_t(dot) + 1, word.end(), [](unsigned char c) { return std::isalpha(c); });
 }
 
+bool holdsWholeAddress(std::string_view word) {
+  const auto at = word.find('@');
+  if (at == std::string_view::npos) return false;
+  auto inLocalPart = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("._%+_-").find(c) != std::string_view::npos;
+  };
+  std::size_t start = at;
+  while (start > 0 && inLocalPart(word[start - 1])) --start;
+  if (start > 0 && std::string_view(":<(\"'[").find(word[start - 1]) == std::string_view::npos) return false;
+  std::string_view address = withoutSurroundingPunctuation(word.substr(start));
+  while (!address.empty() && std::string_view(".?!").find(address.back()) != std::string_view::npos) address.remove_suffix(1);
+  return isWholeAddress(address);
+}
+
 SensitiveWordShape sensitiveWordShape(std::string_view word) {
   // An address: an "@" followed by a domain (a full stop, or lower case only). A long key in
   // which a "0" was read as "@" goes on as a key.

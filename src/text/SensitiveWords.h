@@ -45,6 +45,12 @@ std::string_view withoutSurroundingPunctuation(std::string_view word);
 // whole: "anna@example.org", not "anna@example" nor "anna@example.org,".
 bool isWholeAddress(std::string_view word);
 
+// Whether a word holds a whole address whose local part starts the word or follows a label's
+// colon, a bracket or a quote ("Cc:WEI.SMITH@CORP.EXAMPLE.ORG", "<ann@example.org>"), perhaps at
+// the end of a sentence ("...STUDIO.DESIGN?"). After anything else ("OLGA,TANAKA@CORP.EXAMPLE.ORG")
+// part of the local part was misread.
+bool holdsWholeAddress(std::string_view word);
+
 // Whether a word is shaped like an address whose "@" was read as a letter or lost
 // ("JOHN.TANAKAGACME.IO", "anna_okaforGexample.com", "yuki_silvastudio.design").
 bool looksLikeAddressWithoutAt(std::string_view word);

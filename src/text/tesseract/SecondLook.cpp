@@ -308,22 +308,8 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     // (a capital domain cut off at its full stop, "MARIA.SILVA@EXAMPLE", reads as a key). Read
     // without the limit, the whole address may come back; only then is that reading taken (a
     // key's "0" is as often read as "@" without the limit).
-    // A whole address in a word: its local part starts the word or follows a label's colon, a
-    // bracket or a quote ("Cc:WEI.SMITH@CORP.EXAMPLE.ORG"); after anything else ("OLGA,TANAKA@")
-    // part of the local part was misread.
     const auto hasWholeAddress = [](const std::vector<ReadWord>& read) {
-      return std::any_of(read.begin(), read.end(), [](const ReadWord& w) {
-        const std::string text = w.text();
-        const auto at = text.find('@');
-        if (at == std::string::npos) return false;
-        std::size_t start = at;
-        while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) ||
-                             std::string_view("._%+_-").find(text[start - 1]) != std::string_view::npos)) {
-          --start;
-        }
-        if (start > 0 && std::string_view(":<(\"'[").find(text[start - 1]) == std::string_view::npos) return false;
-        return isWholeAddress(withoutSurroundingPunctuation(std::string_view(text).substr(start)));
-      });
+      return std::any_of(read.begin(), read.end(), [](const ReadWord& w) { return holdsWholeAddress(w.text()); });
     };
     const auto hasAt = [](const std::vector<ReadWord>& read) {
       return std::any_of(read.begin(), read.end(), [](const ReadWord& w) { return w.text().find('@') != std::string::npos; });

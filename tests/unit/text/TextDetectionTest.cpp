@@ -482,6 +482,18 @@ TEST(SensitiveWordTest, PiecesOfHexadecimalGroups) {
   for (const auto& [word, piece] : cases) EXPECT_EQ(looksLikeHexPiece(word), piece) << word;
 }
 
+// Which second readings hold a whole address (one whose local part was not misread at its start).
+TEST(SensitiveWordTest, WholeAddressesInAWord) {
+  const std::vector<std::pair<const char*, bool>> cases{
+      {"MARIA.SILVA@EXAMPLE.COM", true},        {"WEI_SMITH@ACME.IO\",", true},
+      {"Cc:WEI.SMITH@CORP.EXAMPLE.ORG", true},  {"Ivanova<SAMUEL.CHEN@EXAMPLE.COM>", true},
+      {"YUKLSMITH@STUDIO.DESIGN?", true},       {"OLGA,TANAKA@CORP.EXAMPLE.ORG", false},
+      {"AKIAE@Pw_cj-01u407poODre", false},      {"OLGA.LOPEZ@MAILEXAMPLENE]", false},
+      {"ANNA_IVANOVAG@ACME.10", false},         {"MARIA.SILVAEXAMPLE.COM", false},
+  };
+  for (const auto& [word, whole] : cases) EXPECT_EQ(holdsWholeAddress(word), whole) << word;
+}
+
 TEST(DetectedTextTest, JoinsLinesAndTrimsSpacesAndTabsOnly) {
   EXPECT_EQ(joinedDetectedText({" \tfirst", "second\t "}), "first\nsecond");
   EXPECT_EQ(joinedDetectedText({"  ", "\t"}), "\n");
