@@ -72,6 +72,38 @@ std::vector<ReadWord> segmentsOf(const ReadWord& word) {
 
 }  // namespace
 
+std::optional<std::vector<ReadWord>> withAtOf(std::vector<ReadWord> limited, const std::vector<ReadWord>& unlimited) {
+  bool placed = false;
+  for (const auto& word : unlimited) {
+    for (const auto& symbol : word.symbols) {
+      if (symbol.text != "@") continue;
+      const int centre = (symbol.box.left + symbol.box.right) / 2;
+      for (auto& target : limited) {
+        auto& symbols = target.symbols;
+        for (std::size_t i = 0; i < symbols.size() && !placed; ++i) {
+          const PixelBox& box = symbols[i].box;
+          if (centre >= box.left && centre < box.right) {
+            // On a "G" or a "Q": that was the "@". On another letter, the "@" went into its box
+            // (boxes of letters that touch share their edges): it goes in on the nearer side.
+            if (symbols[i].text == "G" || symbols[i].text == "Q") {
+              symbols[i].text = "@";
+            } else {
+              const std::size_t at = 2 * centre < box.left + box.right ? i : i + 1;
+              symbols.insert(symbols.begin() + std::ptrdiff_t(at), ReadSymbol{"@", symbol.box});
+            }
+            placed = true;
+          } else if (i + 1 < symbols.size() && centre >= box.right && centre < symbols[i + 1].box.left) {
+            symbols.insert(symbols.begin() + std::ptrdiff_t(i) + 1, ReadSymbol{"@", symbol.box});
+            placed = true;
+          }
+        }
+      }
+    }
+  }
+  if (!placed) return std::nullopt;
+  return limited;
+}
+
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
                              int width, int height, const TesseractOptions& options) {
   struct Region {
@@ -318,7 +350,11 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         region.text.find('@') != std::string::npos && !hasAt(words)) {
       api.SetVariable("tessedit_char_whitelist", "");
       std::vector<ReadWord> unlimited = readRegion(api, region.box, band, width, height, options.secondLookScale, RegionWords::joined);
-      if (hasWholeAddress(unlimited)) words = std::move(unlimited);
+      if (hasWholeAddress(unlimited)) {
+        words = std::move(unlimited);
+      } else if (std::optional<std::vector<ReadWord>> joined = withAtOf(words, unlimited); joined && hasWholeAddress(*joined)) {
+        words = std::move(*joined);
+      }
     }
     if (words.empty()) continue;
     // Whatever the first pass read inside the region (on any line) gives way to the new reading;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "text/TesseractOptions.h"
@@ -19,5 +20,13 @@ namespace pictova {
 // height, dark text on light); the engine is left as it was configured for the first pass.
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
                              int width, int height, const TesseractOptions& options);
+
+// The reading limited to an address's characters with the "@" that the unlimited reading of the
+// same region saw put where it stands: in the gap between two characters of the limited reading,
+// in place of a "G" or a "Q" read there, or on the nearer side of a letter whose box took its ink.
+// The unlimited reading keeps a small capital address's "@" and loses its full stops
+// ("OLGA.LOPEZ@MAILEXAMPLENE]"), the limited one the other way round
+// ("OLGA._LOPEZMAIL.EXAMPLE.NEI"). Nothing when the unlimited reading has no "@".
+std::optional<std::vector<ReadWord>> withAtOf(std::vector<ReadWord> limited, const std::vector<ReadWord>& unlimited);
 
 }  // namespace pictova

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/tesseract/SecondLook.h"
+
+namespace pictova {
+namespace {
+
+// A reading of one word in cells of 10 pixels, character i over x = 10 i to 10 i + 10, moved by
+// shift (a "|" stands for a place with no character, as where a reading lost one).
+std::vector<ReadWord> cells(const std::string& read, int shift = 0) {
+  ReadWord word;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == '|') continue;
+    word.symbols.push_back({std::string(1, read[i]), {int(i) * 10 + shift, 0, int(i) * 10 + 10 + shift, 20}});
+  }
+  word.fitBoxToSymbols();
+  return {word};
+}
+
+std::string textOf(const std::vector<ReadWord>& words) {
+  std::string text;
+  for (const auto& word : words) text += word.text();
+  return text;
+}
+
+// The "@" of the unlimited reading goes into the limited one where it stands.
+TEST(SecondReadingTest, TheAtOfTheUnlimitedReadingGoesIntoTheLimitedOne) {
+  struct Case {
+    const char* limited;
+    const char* unlimited;
+    std::optional<std::string> joined;
+    int shift = 0;  // of the unlimited reading
+  };
+  const std::vector<Case> cases{
+      {"OLGA.LOPEZ|MAIL.EXAMPLE.NET", "OLGA.LOPEZ@MAILEXAMPLENE]", "OLGA.LOPEZ@MAIL.EXAMPLE.NET"},  // in the gap
+      {"MARIA.SILVAGEXAMPLE.COM", "MARIA.SILVA@EXAMPLE.COM", "MARIA.SILVA@EXAMPLE.COM"},           // on a "G"
+      {"WEI.SMITHCORP.ORG", "WEI.SMITH@CORP.ORG", "WEI.SMITH@CORP.ORG", -4},  // on a letter: its nearer side
+      {"ANNA.BERGACME.IO", "ANNA.BERGACME.IO", std::nullopt},           // no "@" seen at all
+  };
+  for (const auto& c : cases) {
+    const auto joined = withAtOf(cells(c.limited), cells(c.unlimited, c.shift));
+    ASSERT_EQ(joined.has_value(), c.joined.has_value()) << c.limited;
+    if (joined) {
+      EXPECT_EQ(textOf(*joined), *c.joined) << c.limited;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pictova
