@@ -4,12 +4,14 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch |
+//                               --seventh-batch | --eighth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch and --seventh-batch more of those.
+// every kind of the wider set and the batches; --sixth-batch, --seventh-batch and --eighth-batch
+// more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -628,25 +630,20 @@ std::vector<Fixture> secondBatchFixtures() { return batchOfLogsAndPages(20270103
 std::vector<Fixture> thirdBatchFixtures() { return batchOfLogsAndPages(20270104, 104, 2); }
 // And a fourth, once the third's development half was studied too.
 std::vector<Fixture> fourthBatchFixtures() { return batchOfLogsAndPages(20270105, 105, 3); }
-// A fifth, of every kind of the wider set and the batches together, once the fourth's
-// development half had few misses left.
-std::vector<Fixture> fifthBatchFixtures() {
+// Every kind of the wider set and the batches together.
+std::vector<Kind> everyKind() {
   std::vector<Kind> kinds = wideKinds();
   for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
-  return drawBatch(kinds, 20270106, 106, 2, true);
+  return kinds;
 }
+// A fifth, of every kind, once the fourth's development half had few misses left.
+std::vector<Fixture> fifthBatchFixtures() { return drawBatch(everyKind(), 20270106, 106, 2, true); }
 // A sixth of the same kinds, larger, once the fifth's development half was studied.
-std::vector<Fixture> sixthBatchFixtures() {
-  std::vector<Kind> kinds = wideKinds();
-  for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
-  return drawBatch(kinds, 20270107, 107, 3, true);
-}
+std::vector<Fixture> sixthBatchFixtures() { return drawBatch(everyKind(), 20270107, 107, 3, true); }
 // A seventh, once the sixth's development half was studied.
-std::vector<Fixture> seventhBatchFixtures() {
-  std::vector<Kind> kinds = wideKinds();
-  for (auto& kind : logAndPageKinds()) kinds.push_back(kind);
-  return drawBatch(kinds, 20270108, 108, 3, true);
-}
+std::vector<Fixture> seventhBatchFixtures() { return drawBatch(everyKind(), 20270108, 108, 3, true); }
+// An eighth, once the seventh's development half was studied and covers grew over unread ink.
+std::vector<Fixture> eighthBatchFixtures() { return drawBatch(everyKind(), 20270109, 109, 3, true); }
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -774,9 +771,9 @@ int main(int argc, char** argv) {
   const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
   const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
                     set == "--fourth-batch" || set == "--fifth-batch" ||
-                    set == "--sixth-batch" || set == "--seventh-batch";
+                    set == "--sixth-batch" || set == "--seventh-batch" || set == "--eighth-batch";
   if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch | --eighth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
@@ -790,6 +787,7 @@ int main(int argc, char** argv) {
                  : set == "--fifth-batch"  ? fifthBatchFixtures()
                  : set == "--sixth-batch"  ? sixthBatchFixtures()
                  : set == "--seventh-batch" ? seventhBatchFixtures()
+                 : set == "--eighth-batch" ? eighthBatchFixtures()
                                            : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 

@@ -68,6 +68,14 @@ Utf16Text toUtf16(const std::string& utf8) {
   return result;
 }
 
+// Whether a match of the key rule may be a key: not a run of lower-case letters (words of small
+// text run together where its spaces were lost, "quarteraccesscustomersettings", perhaps after a
+// capital). A key mixes cases or holds digits or its punctuation, misread or not.
+bool mayBeAKey(std::string_view match) {
+  const auto capitals = std::count_if(match.begin(), match.end(), [](unsigned char c) { return std::isupper(c); });
+  return capitals > 1 || std::any_of(match.begin(), match.end(), [](unsigned char c) { return !std::isalpha(c); });
+}
+
 }  // namespace
 
 const std::array<DetectionRuleInfo, 4>& detectionRules() { return kRules; }
@@ -102,7 +110,7 @@ DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings) {
 }
 
 std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,
-                                  int bitmapWidth, int bitmapHeight) {
+                                  int bitmapWidth, int bitmapHeight, const std::function<bool(std::string_view)>& keep) {
   std::vector<TextRect> rects;
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError{};
@@ -145,7 +153,9 @@ std::vector<TextRect> findPattern(const std::vector<TextObservation>& observatio
         int32_t end = matcher->end(rangeStatus);
         if (U_FAILURE(rangeStatus) || start < 0 || end < start || end > length) continue;
         if (start >= startsBefore) break;
-        add(start, end);
+        const std::string_view matched = std::string_view(candidate->string())
+                                             .substr(text.byteOffsets[start], text.byteOffsets[end] - text.byteOffsets[start]);
+        if (!keep || keep(matched)) add(start, end);
         searched = end;
         // A match cut short by the window's end goes on in the next window, which starts inside it.
         resumeAt = end < windowEnd ? end : 0;
@@ -185,7 +195,9 @@ TextDetectionResult detect(const std::vector<TextObservation>& observations, con
   }
   for (const auto& info : detectionRules()) {
     if (!rules.isOn(info.rule)) continue;
-    auto rects = findPattern(observations, info.pattern, bitmapWidth, bitmapHeight);
+    auto rects = info.rule == DetectionRule::apiKeys
+                     ? findPattern(observations, info.pattern, bitmapWidth, bitmapHeight, mayBeAKey)
+                     : findPattern(observations, info.pattern, bitmapWidth, bitmapHeight);
     if (info.rule == DetectionRule::ipAddresses) rects = joinedIpAddressCovers(std::move(rects), observations, bitmapWidth, bitmapHeight);
     if (info.rule == DetectionRule::emails) rects = wholeAddressCovers(std::move(rects), observations, bitmapWidth, bitmapHeight);
     // (The IP rule's covers are joined over their own pieces: it covers clock times as well, and a

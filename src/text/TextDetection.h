@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,10 @@ DetectionRuleSwitches readDetectionRuleSwitches(const SettingsStore& settings);
 // standard output and finds nothing. The time a search may take is bounded: a line far longer
 // than any real one is searched in overlapping windows, and a search that still runs out of time
 // covers the rest of its line with one rectangle (logged).
+// keep, when given, passes judgement on each match's text (not on what a search out of time covers).
 std::vector<TextRect> findPattern(const std::vector<TextObservation>& observations, std::string_view pattern,
-                                  int bitmapWidth, int bitmapHeight);
+                                  int bitmapWidth, int bitmapHeight,
+                                  const std::function<bool(std::string_view)>& keep = {});
 
 // Two rectangles overlap when they still intersect after each is shrunk about its own centre to
 // 70% of its width and height.

@@ -366,6 +366,19 @@ TEST(DetectTextTest, AKeyWhoseUnderscoresWereReadAsSpacesIsCoveredWhole) {
   for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, DetectionRuleSwitches{false, false, false, true}), c.covered) << c.line;
 }
 
+// Words of small text run together where its spaces were lost make a run of lower-case letters
+// as long as a key's: no key. A key of letters only mixes cases; one run into the words before it
+// is covered with them.
+TEST(DetectTextTest, WordsRunTogetherAreNoKey) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"see quarteraccesscustomersettingsconfirm now", {}},
+      {"Customerpipelineissueaccountfeedbackwindow done", {}},
+      {"token QmZxTyRkWpLsVnBhGfDcXaJeUoIqYtRwEp set", {"QmZxTyRkWpLsVnBhGfDcXaJeUoIqYtRwEp"}},
+      {"deploypassedpipelinequarterfeedbackEfplau4g96cEeEaVVER3q", {"deploypassedpipelinequarterfeedbackEfplau4g96cEeEaVVER3q"}},
+  };
+  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
+}
+
 // A card whose space between two groups was lost, with one group misread, or with a full stop
 // read inside a group, is covered whole; other runs of digits stay.
 TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
