@@ -106,13 +106,22 @@ constexpr std::string_view kKeyWithLostUnderscores =
     "(?: (?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z])"
     "[A-Za-z0-9_-]{3,})+";
 
+// The start of a key with a vendor's prefix whose rest was left unread or read apart ("AKIAVtO"
+// of "AKIAVt0Ap_zpJim9neh9ww_CgyFy-ZkAwX"): the prefix and three of a key's characters or more
+// with a digit or mixed cases among them ("sk_test_mode" and "the AKIA prefix" have neither). Its
+// cover grows over the ink of the rest.
+constexpr std::string_view kKeyStartReadShort =
+    "(?-i)(?<![A-Za-z0-9_-])(?:sk_live_|sk_test_|ghp_|gho_|glpat-|xox[abpr]-|AKIA)"
+    "(?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z])"
+    "[A-Za-z0-9_-]{3,}";
+
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
     case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup, kCardWithStrayStop};
-    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores};
+    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores, kKeyStartReadShort};
     case DetectionRule::ipAddresses: break;
   }
   return {};

@@ -366,6 +366,18 @@ TEST(DetectTextTest, AKeyWhoseUnderscoresWereReadAsSpacesIsCoveredWhole) {
   for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, DetectionRuleSwitches{false, false, false, true}), c.covered) << c.line;
 }
 
+// The start of a key with a vendor's prefix, its rest left unread, is covered (its cover then
+// grows over the ink of the rest); a prefix named in prose is not.
+TEST(DetectTextTest, TheStartOfAKeyReadShortIsCovered) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"id AKIAVtO then", {"AKIAVtO"}},
+      {"token ghp_x9Zk", {"ghp_x9Zk"}},
+      {"the AKIA prefix marks access keys", {}},
+      {"use sk_test_mode for the demo", {}},
+  };
+  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
+}
+
 // Words of small text run together where its spaces were lost make a run of lower-case letters
 // as long as a key's: no key. A key of letters only mixes cases; one run into the words before it
 // is covered with them.
