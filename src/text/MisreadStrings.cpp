@@ -115,6 +115,42 @@ constexpr std::string_view kKeyStartReadShort =
     "(?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z])"
     "[A-Za-z0-9_-]{3,}";
 
+// An IPv4 address read in two pieces on two lines of its own, side by side on one row ("44.22"
+// and ".121.68"): neither piece is an address, the two together are one. Rectangles in bitmap
+// pixels.
+std::vector<TextRect> dottedNumbersReadApart(const std::vector<TextObservation>& observations, int bitmapWidth, int bitmapHeight) {
+  std::vector<TextRect> rects;
+  const auto words = boxedWords(observations, bitmapWidth, bitmapHeight);
+  auto dotted = [](const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+  };
+  auto isAddress = [](const std::string& text) {
+    int groups = 0, digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (++digits > 3) return false;
+        continue;
+      }
+      if (digits == 0 || (i < text.size() && text[i] != '.')) return false;
+      ++groups;
+      digits = 0;
+    }
+    return groups == 4;
+  };
+  for (const auto& a : words) {
+    if (!dotted(a.text) || a.text.back() == '.') continue;
+    for (const auto& b : words) {
+      if (&a == &b || !dotted(b.text) || isAddress(a.text) || isAddress(b.text)) continue;
+      const double height = std::min(a.box.height, b.box.height);
+      const double shared = std::min(a.box.maxY(), b.box.maxY()) - std::max(a.box.y, b.box.y);
+      const double gap = b.box.x - a.box.maxX();
+      if (shared * 2 < height || gap < -2 || gap > height * 0.6) continue;
+      if (b.text.front() == '.' && isAddress(a.text + b.text)) rects.push_back(a.box.united(b.box));
+    }
+  }
+  return rects;
+}
+
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
@@ -262,6 +298,7 @@ std::vector<TextRect> misreadStringsOf(DetectionRule rule, const std::vector<Tex
                                        int bitmapWidth, int bitmapHeight) {
   std::vector<TextRect> rects;
   if (rule == DetectionRule::emails) rects = addressesWithSwallowedAt(observations, bitmapWidth, bitmapHeight);
+  if (rule == DetectionRule::ipAddresses) rects = dottedNumbersReadApart(observations, bitmapWidth, bitmapHeight);
   for (const auto pattern : misreadPatternsOf(rule)) {
     for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) rects.push_back(rect);
   }

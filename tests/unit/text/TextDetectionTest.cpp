@@ -366,6 +366,27 @@ TEST(DetectTextTest, AKeyWhoseUnderscoresWereReadAsSpacesIsCoveredWhole) {
   for (const auto& c : cases) EXPECT_EQ(coveredIn(c.line, DetectionRuleSwitches{false, false, false, true}), c.covered) << c.line;
 }
 
+// An IPv4 address read in two pieces on lines of their own, side by side, is covered whole; pieces
+// a space apart, or that make no address together, are not.
+TEST(DetectTextTest, AnIPv4AddressReadInTwoPiecesIsCoveredWhole) {
+  struct Case {
+    std::string first, second;  // the second line's leading spaces place it on the row
+    bool covered;
+  };
+  const std::vector<Case> cases{
+      {"44.22", "     .121.68", true},
+      {"44.22", "          .121.68", false},
+      {"10.1", "    .2", false},
+  };
+  const DetectionRuleSwitches ipOnly{false, false, true, false};
+  for (const auto& c : cases) {
+    const auto result = detectText({cellLine(c.first), cellLine(c.second)}, ipOnly, 1000, 100, 1);
+    const bool whole = std::any_of(result.sensitive.begin(), result.sensitive.end(),
+                                   [](const SensitiveTextRect& s) { return s.rect.x <= 1 && s.rect.maxX() >= 117; });
+    EXPECT_EQ(whole, c.covered) << c.first << " + " << c.second;
+  }
+}
+
 // The start of a key with a vendor's prefix, its rest left unread, is covered (its cover then
 // grows over the ink of the rest); a prefix named in prose is not.
 TEST(DetectTextTest, TheStartOfAKeyReadShortIsCovered) {
