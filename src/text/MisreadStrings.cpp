@@ -65,13 +65,19 @@ constexpr std::string_view kDottedAddressWithMisreadAt =
 constexpr std::string_view kAddressSplitInItsDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\. "
     "[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,6}(?![A-Za-z0-9@])";
-constexpr std::array<std::string_view, 7> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+// An address whose last full stop was read as a space ("WEI SMITH@ACME IO"): a common top-level
+// domain a space after a domain that has none (a word after a whole address is no part of it).
+constexpr std::string_view kAddressWithStopReadAsSpace =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*(?<!\\.[A-Za-z]{2,6}) "
+    "(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@.])";
+constexpr std::array<std::string_view, 8> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
                                                                   kAddressWithMisreadAt,
                                                                   kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops,
-                                                                  kAddressSplitInItsDomain};
+                                                                  kAddressSplitInItsDomain,
+                                                                  kAddressWithStopReadAsSpace};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
 // "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.

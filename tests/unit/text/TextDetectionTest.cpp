@@ -257,6 +257,9 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // A domain's full stop read as "-": the rule stops inside the word, the cover does not (and
       // takes the word's last character: a misread letter as often as a sentence's full stop).
       {"Contact: pierre-smith48@mail.example-net. Recovery", {"pierre-smith48@mail.example-net."}},
+      // A domain whose last full stop was read as a space; a word after a whole address stays.
+      {"user\":\"WEI SMITH@ACME IO\",\"msg\"", {"SMITH@ACME IO"}},
+      {"mail ann@example.org io later", {"ann@example.org"}},
       // A domain whose full stops were lost or read as "_".
       {"ANNA_MARTINSO@ACME_IO 95.246.119.221", {"ANNA_MARTINSO@ACME_IO"}},
       {"Work: MARIAMARTIN77@MAIL_EXAMPLE_NET", {"MARIAMARTIN77@MAIL_EXAMPLE_NET"}},
