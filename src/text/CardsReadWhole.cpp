@@ -102,11 +102,8 @@ std::vector<TextRect> cardsReadWhole(const std::vector<TextObservation>& observa
       const TextRect pixels = box->scaledBy(width, height);
       const int left = std::max(0, int(std::floor(pixels.x))), right = std::min(width, int(std::ceil(pixels.maxX())));
       const int top = height - int(std::ceil(pixels.maxY())), bottom = height - int(std::floor(pixels.y));
-      GreyImage rows = GreyImage::ofRows(bitmap, top, bottom);
+      const GreyImage rows = GreyImage::ofRowsDarkOnLight(bitmap, top, bottom);
       if (rows.height <= 0 || right - left < 16) continue;
-      if (rows.hasDarkBackground(0, rows.height)) {
-        for (auto& value : rows.pixels) value = std::uint8_t(255 - value);
-      }
       if (inkShowsGroups(rows, left, right, groups)) covers.push_back(pixels);
     }
   }

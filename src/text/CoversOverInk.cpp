@@ -173,13 +173,8 @@ void growCoversOverInk(std::vector<TextRect>& covers, const std::vector<TextObse
     // The rows a little below the box as well: an underscore between two words of a string lies
     // below the letters ("WEI_SMITH"), and so do the descenders of what continues it.
     const int below = box.height() / kShareBelow;
-    GreyImage rows = GreyImage::ofRows(bitmap, box.top, box.bottom + below);
+    const GreyImage rows = GreyImage::ofRowsDarkOnLight(bitmap, box.top, box.bottom + below);
     if (rows.height <= 0) continue;
-    // Dark text on light, as the ink is told: the paper is what most of the line's pixels are (a
-    // cover's own pixels may be mostly ink).
-    if (rows.hasDarkBackground(0, rows.height)) {
-      for (auto& value : rows.pixels) value = std::uint8_t(255 - value);
-    }
     PixelBox local{std::max(0, box.left), 0, std::min(width, box.right), rows.height};
     if (local.width() <= 0 || holdsLines(rows, local.left, local.right, std::min(rows.height, box.height()))) continue;
     double letterGap = spacing.widestGapInsideWord(box.height());

@@ -46,6 +46,14 @@ GreyImage GreyImage::ofRows(const PixelBuffer& bitmap, int top, int bottom) {
   return grey;
 }
 
+GreyImage GreyImage::ofRowsDarkOnLight(const PixelBuffer& bitmap, int top, int bottom) {
+  GreyImage rows = ofRows(bitmap, top, bottom);
+  if (rows.height > 0 && rows.hasDarkBackground(0, rows.height)) {
+    for (auto& value : rows.pixels) value = std::uint8_t(255 - value);
+  }
+  return rows;
+}
+
 GreyImage GreyImage::of(const PixelBuffer& bitmap, bool halve) {
   if (!halve) return ofRows(bitmap, 0, bitmap.height());
   GreyImage grey;

@@ -23,6 +23,9 @@ struct GreyImage {
   static GreyImage of(const PixelBuffer& bitmap, bool halve);
   // Rows [top, bottom) of the bitmap at full size, as above.
   static GreyImage ofRows(const PixelBuffer& bitmap, int top, int bottom);
+  // The same as dark text on light, as ink is told: inverted when most of the rows are dark (the
+  // paper is what most of a line's pixels are, however much ink one word holds).
+  static GreyImage ofRowsDarkOnLight(const PixelBuffer& bitmap, int top, int bottom);
 
   // Resampled by factor with a Catmull-Rom (cubic) filter.
   GreyImage resampled(double factor) const;
