@@ -4,14 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch |
-//                               --seventh-batch | --eighth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --tenth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch, --seventh-batch and --eighth-batch
-// more of those.
+// every kind of the wider set and the batches; --sixth-batch to --tenth-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -644,6 +642,25 @@ std::vector<Fixture> sixthBatchFixtures() { return drawBatch(everyKind(), 202701
 std::vector<Fixture> seventhBatchFixtures() { return drawBatch(everyKind(), 20270108, 108, 3, true); }
 // An eighth, once the seventh's development half was studied and covers grew over unread ink.
 std::vector<Fixture> eighthBatchFixtures() { return drawBatch(everyKind(), 20270109, 109, 3, true); }
+// A ninth and a tenth, once the development halves held only a few misses each: fresh screens
+// to find what is still read wrong.
+std::vector<Fixture> ninthBatchFixtures() { return drawBatch(everyKind(), 20270110, 110, 3, true); }
+std::vector<Fixture> tenthBatchFixtures() { return drawBatch(everyKind(), 20270111, 111, 3, true); }
+
+struct FixtureSet {
+  const char* flag;
+  std::vector<Fixture> (*make)();
+};
+const FixtureSet kSets[] = {{"--wide", wideFixtures},
+                            {"--second-batch", secondBatchFixtures},
+                            {"--third-batch", thirdBatchFixtures},
+                            {"--fourth-batch", fourthBatchFixtures},
+                            {"--fifth-batch", fifthBatchFixtures},
+                            {"--sixth-batch", sixthBatchFixtures},
+                            {"--seventh-batch", seventhBatchFixtures},
+                            {"--eighth-batch", eighthBatchFixtures},
+                            {"--ninth-batch", ninthBatchFixtures},
+                            {"--tenth-batch", tenthBatchFixtures}};
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -768,27 +785,20 @@ void next(Run* run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string set = argc == 3 ? std::string(argv[1]) : std::string();
-  const bool wide = set == "--wide" || set == "--second-batch" || set == "--third-batch" ||
-                    set == "--fourth-batch" || set == "--fifth-batch" ||
-                    set == "--sixth-batch" || set == "--seventh-batch" || set == "--eighth-batch";
-  if (argc != 2 && !wide) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | --third-batch | --fourth-batch | --fifth-batch | --sixth-batch | --seventh-batch | --eighth-batch] OUTPUT_FOLDER\n", argv[0]);
+  const FixtureSet* chosen = nullptr;
+  if (argc == 3) {
+    for (const auto& candidate : kSets)
+      if (std::string(argv[1]) == candidate.flag) chosen = &candidate;
+  }
+  if (argc != 2 && !chosen) {
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --tenth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
   Run run;
-  run.folder = argv[wide ? 2 : 1];
+  run.folder = argv[chosen ? 2 : 1];
   std::filesystem::create_directories(run.folder);
-  run.fixtures = set == "--wide"           ? wideFixtures()
-                 : set == "--second-batch" ? secondBatchFixtures()
-                 : set == "--third-batch"  ? thirdBatchFixtures()
-                 : set == "--fourth-batch" ? fourthBatchFixtures()
-                 : set == "--fifth-batch"  ? fifthBatchFixtures()
-                 : set == "--sixth-batch"  ? sixthBatchFixtures()
-                 : set == "--seventh-batch" ? seventhBatchFixtures()
-                 : set == "--eighth-batch" ? eighthBatchFixtures()
-                                           : fixtures();
+  run.fixtures = chosen ? chosen->make() : fixtures();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
   GtkWidget* window = gtk_offscreen_window_new();
