@@ -30,6 +30,7 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   for (auto& line : lines) {
     for (auto& word : line.words) fitSymbolsToInk(word, data, width, height);
   }
+  growLowWordsOverInk(lines, data, width, height);
   if (options.brokenRowLook) readBrokenRowsAgain(engine, lines, data, width, height, options);
   if (options.unreadLineLook) readUnreadLines(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);
   if (options.doubtfulWordLook) readDoubtfulWordsAgain(engine, lines, data, width, height, options.secondLookScale, options.pageSegmentationMode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,61 @@ void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, 
         symbols.insert(symbols.begin() + std::ptrdiff_t(i) + 1, ReadSymbol{".", box});
       }
       break;
+    }
+  }
+}
+
+void growLowWordsOverInk(std::vector<ReadLine>& lines, const std::uint8_t* image, int width, int height) {
+  auto alphanumeric = [](const ReadSymbol& symbol) {
+    return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
+  };
+  // The box of a word's letters and digits (its punctuation may stand higher or lower); nothing
+  // for a word with fewer than two.
+  auto lettersBox = [&](const ReadWord& word) -> std::optional<PixelBox> {
+    std::optional<PixelBox> box;
+    int count = 0;
+    for (const auto& symbol : word.symbols) {
+      if (!alphanumeric(symbol)) continue;
+      box = box ? box->unitedWith(symbol.box) : symbol.box;
+      ++count;
+    }
+    if (count < 2) return std::nullopt;
+    return box;
+  };
+  std::vector<int> heights;
+  for (const auto& line : lines) {
+    for (const auto& word : line.words) {
+      if (auto box = lettersBox(word)) heights.push_back(box->height());
+    }
+  }
+  if (heights.size() < 3) return;
+  std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+  const int usual = heights[heights.size() / 2];
+  const int tallest = usual + (usual + 4) / 5;
+  for (auto& line : lines) {
+    for (auto& word : line.words) {
+      std::optional<PixelBox> letters = lettersBox(word);
+      if (!letters || letters->height() * 2 >= usual) continue;
+      const int threshold = inkThreshold(*letters, image, width, height);
+      if (threshold < 0) continue;
+      const int left = std::max(0, letters->left), right = std::min(width, letters->right);
+      auto inked = [&](int y) {
+        if (y < 0 || y >= height) return false;
+        const std::uint8_t* row = image + std::size_t(y) * width;
+        return std::any_of(row + left, row + right, [&](std::uint8_t value) { return value <= threshold; });
+      };
+      PixelBox grown = *letters;
+      for (bool grew = true; grew && grown.height() < tallest;) {
+        grew = false;
+        if (inked(grown.top - 1)) --grown.top, grew = true;
+        if (grown.height() < tallest && inked(grown.bottom)) ++grown.bottom, grew = true;
+      }
+      for (auto& symbol : word.symbols) {
+        if (!alphanumeric(symbol)) continue;
+        symbol.box.top = std::min(symbol.box.top, grown.top);
+        symbol.box.bottom = std::max(symbol.box.bottom, grown.bottom);
+      }
+      word.box = word.box.unitedWith(grown);
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "text/tesseract/ReadLine.h"
 
@@ -12,6 +13,13 @@ namespace pictova {
 // Fits the word's character boxes to the runs of ink they stand on, and puts back a full stop
 // or colon that small text lost between two characters.
 void fitSymbolsToInk(ReadWord& word, const std::uint8_t* image, int width, int height);
+
+// Now and then the recogniser gives a word a box only a few rows high, the lower part of its
+// letters (a quoted value of a compact JSON line in 12 px: "db8:3d9a:" 4 px high on a line of
+// 11). A word of letters or digits less than half as high as the usual word of the lines is
+// grown up and down over the ink in its columns, at most to a little over that height, and its
+// characters with it: read again or covered, such a box holds too little of its text.
+void growLowWordsOverInk(std::vector<ReadLine>& lines, const std::uint8_t* image, int width, int height);
 
 // The brightness at or below which a pixel is ink, told by the contrast of the box itself: the
 // faint edge columns of a glyph count, and a gap is where the paper shows ("33"). -1 when the box
