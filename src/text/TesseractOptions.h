@@ -28,10 +28,11 @@ struct TesseractOptions {
   // The grey image is enlarged by this factor before recognition (1 = as captured).
   double upscale = 1.0;
   // A band whose lines of text are at most smallTextLineHeight pixels high (as typicalTextLineHeight
-  // measures them: about 9 for 11 px text) is enlarged by smallTextUpscale before it is read
-  // (1 = never).
+  // measures them: about 9 for 11 px text, 11 for 12 px) is enlarged by smallTextUpscale before it
+  // is read (1 = never). 12 px text counts: in a narrow face its letters stand too close to be
+  // told apart as drawn ("5006 S216" for "5905 5216").
   double smallTextUpscale = 1.5;
-  int smallTextLineHeight = 10;
+  int smallTextLineHeight = 11;
   // Rows the first pass read in pieces of several lines, with characters dropped between them,
   // are read again whole as one line (compact JSON and log lines).
   bool brokenRowLook = true;
