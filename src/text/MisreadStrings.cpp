@@ -20,11 +20,13 @@ namespace {
 // case-insensitively; "(?-i)" turns that off): a local part ending in a letter or digit, that
 // letter, then a domain whose first label has three characters or more and a top-level domain
 // of two to six letters, the whole word (after lower case too: a line read without its spaces
-// runs the name before it into it). In capitals an "O" of the top-level domain is often read
-// as "0" and an "I" as "1" ("ACME.I0", "ACME.10"), and a question mark after it as "2" or "7".
+// runs the name before it into it; and before lower case, a compact JSON line read without the
+// quote and comma after it: "PIERRE_OKAFORGEXAMPLE.COMmsg:"). In capitals an "O" of the top-level
+// domain is often read as "0" and an "I" as "1" ("ACME.I0", "ACME.10"), and a question mark after
+// it as "2" or "7".
 constexpr std::string_view kCapitalAddressWithMisreadAt =
     "(?-i)(?<![A-Z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9](?:G|Q|\\u00A9)[A-Z0-9][A-Z0-9-]{2,}(?:\\.{1,2}[A-Z0-9-]+)*"
-    "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
+    "\\.{1,2}[A-Z01]{2,6}(?=[27]?(?![A-Z0-9@]))";
 // An address in capitals whose "@" was lost outright and whose local part holds an underscore
 // ("YUKI_SMITHEXAMPLE.COM"): no host name holds one. Ten characters or more before the first full
 // stop, so that a constant's name with a member after it ("MAX_ID.NAME") stays. Small text reads
@@ -38,6 +40,12 @@ constexpr std::string_view kCapitalAddressWithLostAt =
 constexpr std::string_view kAddressWithMisreadTopLevelDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}(?=[A-Za-z01]*[A-Za-z])"
     "(?=[A-Za-z]*[01])[A-Za-z01]{2,6}(?![A-Za-z])";
+// In capitals, "IO" read as "10" whole ("MARIA.SMITH@ACME.10"), or as "1O" or "I0" with its full
+// stop lost too ("WELBERG@ACME1O"). A domain of digits ("v1.2@build.10", "lodash@4.17.10") is a
+// version, and stays.
+constexpr std::string_view kCapitalAddressWithIoReadAsDigits =
+    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9]@[A-Z][A-Z0-9-]*(?:\\.{1,2}[A-Z0-9-]+)*"
+    "(?:\\.{1,2}10|\\.{0,2}(?:1O|I0))(?![A-Za-z0-9])";
 // The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
 // as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
 // local part, which such names seldom hold, and never before a bracket (a call).
@@ -70,9 +78,10 @@ constexpr std::string_view kAddressSplitInItsDomain =
 constexpr std::string_view kAddressWithStopReadAsSpace =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*(?<!\\.[A-Za-z]{2,6}) "
     "(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@.])";
-constexpr std::array<std::string_view, 8> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+constexpr std::array<std::string_view, 9> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
+                                                                  kCapitalAddressWithIoReadAsDigits,
                                                                   kAddressWithMisreadAt,
                                                                   kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops,

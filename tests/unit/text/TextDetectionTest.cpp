@@ -248,9 +248,14 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
       {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I07"}},  // and its "?" read as "7"
+      {"From: MARIA.SMITH@ACME.10 (work)", {"MARIA.SMITH@ACME.10"}},
+      {"Cc WEI_BERG@ACME1O", {"WEI_BERG@ACME1O"}},  // and its full stop lost
+      {"npm i lodash@4.17.10 REACT@16.10", {}},
       // Both at once, a stop read twice, a question mark read as "2".
       {"Author: Samuel <SAMUEL.HADDADGACME.I0>", {"SAMUEL.HADDADGACME.I0"}},
       {"\"JOHN.MARTINGACME.10\" 200", {"JOHN.MARTINGACME.10"}},
+      // A compact JSON line read without the quote and comma after the address.
+      {"\"user\":\"PIERRE_OKAFORGEXAMPLE.COMmsg:network", {"PIERRE_OKAFORGEXAMPLE.COMmsg:network"}},
       {"ALERT_EMAIL=OMAR.MARTING6@ACME..I0", {"OMAR.MARTING6@ACME..I0"}},
       {"GET / \"MARIA_MARTIN49QCORP..EXAMPLE.ORG\"", {"MARIA_MARTIN49QCORP..EXAMPLE.ORG"}},
       {"can you mail OMAR_SILVAQMAIL.EXAMPLE.NET2", {"OMAR_SILVAQMAIL.EXAMPLE.NET2"}},
