@@ -41,11 +41,11 @@ constexpr std::string_view kAddressWithMisreadTopLevelDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}(?=[A-Za-z01]*[A-Za-z])"
     "(?=[A-Za-z]*[01])[A-Za-z01]{2,6}(?![A-Za-z])";
 // In capitals, "IO" read as "10" whole ("MARIA.SMITH@ACME.10"), or as "1O" or "I0" with its full
-// stop lost too ("WELBERG@ACME1O"). A domain of digits ("v1.2@build.10", "lodash@4.17.10") is a
-// version, and stays.
+// stop lost too ("WELBERG@ACME1O"), perhaps with a question mark after it read as "7". A domain
+// of digits ("v1.2@build.10", "lodash@4.17.10") is a version, and stays.
 constexpr std::string_view kCapitalAddressWithIoReadAsDigits =
     "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9]@[A-Z][A-Z0-9-]*(?:\\.{1,2}[A-Z0-9-]+)*"
-    "(?:\\.{1,2}10|\\.{0,2}(?:1O|I0))(?![A-Za-z0-9])";
+    "(?:\\.{1,2}10|\\.{0,2}(?:1O|I0))(?=[27]?(?![A-Za-z0-9]))";
 // The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
 // as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
 // local part, which such names seldom hold, and never before a bracket (a call).

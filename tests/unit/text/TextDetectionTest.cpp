@@ -250,6 +250,7 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I07"}},  // and its "?" read as "7"
       {"From: MARIA.SMITH@ACME.10 (work)", {"MARIA.SMITH@ACME.10"}},
       {"Cc WEI_BERG@ACME1O", {"WEI_BERG@ACME1O"}},  // and its full stop lost
+      {"can you mail MARIA.SMITH@ACME.107", {"MARIA.SMITH@ACME.107"}},
       {"npm i lodash@4.17.10 REACT@16.10", {}},
       // Both at once, a stop read twice, a question mark read as "2".
       {"Author: Samuel <SAMUEL.HADDADGACME.I0>", {"SAMUEL.HADDADGACME.I0"}},
