@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -185,49 +186,76 @@ void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, 
     }
   }
   const int solid = (lightest + darkestInk) / 2;  // a dot's core is at least half as dark as the text
-  // The pieces of ink of the box (eight neighbours joined), each with its extent and darkest pixel.
+  // The pieces of ink of the box (eight neighbours joined) at a threshold, each with its extent and
+  // darkest pixel.
   struct Piece {
     int left, top, right, bottom, darkest;
   };
-  std::vector<int> label(std::size_t(boxWidth) * (below - top), -1);
-  auto inked = [&](int x, int y) { return image[std::size_t(y) * width + x] <= threshold; };
-  std::vector<Piece> pieces;
+  std::vector<int> label;
   std::vector<std::pair<int, int>> stack;
-  for (int y = top; y < below; ++y) {
-    for (int x = left; x < right; ++x) {
-      if (!inked(x, y) || label[std::size_t(y - top) * boxWidth + (x - left)] >= 0) continue;
-      Piece piece{x, y, x + 1, y + 1, 255};
-      const int id = int(pieces.size());
-      stack.push_back({x, y});
-      label[std::size_t(y - top) * boxWidth + (x - left)] = id;
-      while (!stack.empty()) {
-        auto [px, py] = stack.back();
-        stack.pop_back();
-        piece.left = std::min(piece.left, px);
-        piece.right = std::max(piece.right, px + 1);
-        piece.top = std::min(piece.top, py);
-        piece.bottom = std::max(piece.bottom, py + 1);
-        piece.darkest = std::min<int>(piece.darkest, image[std::size_t(py) * width + px]);
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = px + dx, ny = py + dy;
-            if (nx < left || nx >= right || ny < top || ny >= below || !inked(nx, ny)) continue;
-            int& l = label[std::size_t(ny - top) * boxWidth + (nx - left)];
-            if (l >= 0) continue;
-            l = id;
-            stack.push_back({nx, ny});
+  auto piecesAt = [&](int inkLevel) {
+    std::vector<Piece> pieces;
+    label.assign(std::size_t(boxWidth) * (below - top), -1);
+    auto inked = [&](int x, int y) { return image[std::size_t(y) * width + x] <= inkLevel; };
+    for (int y = top; y < below; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (!inked(x, y) || label[std::size_t(y - top) * boxWidth + (x - left)] >= 0) continue;
+        Piece piece{x, y, x + 1, y + 1, 255};
+        const int id = int(pieces.size());
+        stack.push_back({x, y});
+        label[std::size_t(y - top) * boxWidth + (x - left)] = id;
+        while (!stack.empty()) {
+          auto [px, py] = stack.back();
+          stack.pop_back();
+          piece.left = std::min(piece.left, px);
+          piece.right = std::max(piece.right, px + 1);
+          piece.top = std::min(piece.top, py);
+          piece.bottom = std::max(piece.bottom, py + 1);
+          piece.darkest = std::min<int>(piece.darkest, image[std::size_t(py) * width + px]);
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int nx = px + dx, ny = py + dy;
+              if (nx < left || nx >= right || ny < top || ny >= below || !inked(nx, ny)) continue;
+              int& l = label[std::size_t(ny - top) * boxWidth + (nx - left)];
+              if (l >= 0) continue;
+              l = id;
+              stack.push_back({nx, ny});
+            }
           }
         }
+        pieces.push_back(piece);
       }
-      pieces.push_back(piece);
     }
-  }
+    return pieces;
+  };
   // Dots: small pieces low on the line, resting on its baseline.
-  std::vector<int> dotCentres;
-  for (const auto& piece : pieces) {
+  auto dotShaped = [&](const Piece& piece) {
     const bool small = (piece.right - piece.left) * 3 <= boxHeight && (piece.bottom - piece.top) * 3 <= boxHeight;
     const bool low = (piece.top - top) * 5 >= boxHeight * 3 && (bottom - piece.bottom) * 5 <= boxHeight && piece.bottom <= bottom;
-    if (small && low && piece.darkest <= solid) dotCentres.push_back(piece.left + piece.right);  // twice the centre
+    return small && low && piece.darkest <= solid;
+  };
+  std::vector<int> dotCentres;
+  for (const auto& piece : piecesAt(threshold)) {
+    if (dotShaped(piece)) dotCentres.push_back(piece.left + piece.right);  // twice the centre
+  }
+  // In a narrow face the faint edges of the digits beside a stop touch it ("15921524.73"). At half
+  // the text's darkness it stands apart: resting on the baseline, with a core as dark as the
+  // digits' strokes and only paper above it. A digit that falls apart there (a light "3" of 12 px)
+  // leaves fainter pieces above the baseline, or with the rest of the digit above them.
+  const int darkCore = (darkestInk + solid) / 2;
+  const auto paperAbove = [&](const Piece& piece) {
+    for (int y = top; y < piece.top; ++y) {
+      for (int x = piece.left; x < piece.right; ++x) {
+        if (image[std::size_t(y) * width + x] <= solid) return false;
+      }
+    }
+    return true;
+  };
+  for (const auto& piece : piecesAt(solid)) {
+    if (!dotShaped(piece) || piece.bottom + 1 < bottom || piece.darkest > darkCore || !paperAbove(piece)) continue;
+    const int centre = piece.left + piece.right;
+    const bool known = std::any_of(dotCentres.begin(), dotCentres.end(), [&](int c) { return std::abs(c - centre) <= 4; });
+    if (!known) dotCentres.push_back(centre);
   }
   // Each between two digits with no stop read there goes in, from the right so that the places
   // found stay where they are.

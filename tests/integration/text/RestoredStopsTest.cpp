@@ -19,6 +19,7 @@ struct LostStops {
   std::string drawn;
   std::string read;      // the drawn number with some of its stops or commas lost
   std::string restored;  // what the word reads once its ink is looked at
+  double enlarged = 1;   // as small text is before it is read
 };
 
 class RestoredStopsTest : public ::testing::TestWithParam<LostStops> {};
@@ -32,13 +33,14 @@ TEST_P(RestoredStopsTest, TheStopsOfANumberComeBackFromItsInk) {
   if (c.dark) {
     for (auto& value : grey.pixels) value = std::uint8_t(255 - value);  // dark text on light, as read
   }
+  if (c.enlarged > 1) grey = grey.resampled(c.enlarged);
   ReadWord word;
   std::size_t next = 0;
   for (std::size_t i = 0; i < c.drawn.size(); ++i) {
     if (next >= c.read.size() || c.read[next] != c.drawn[i]) continue;
     // The recogniser's boxes hug the glyph's ink.
     const TextRect& at = rendered.characters.front()[i];
-    PixelBox box{int(at.x), grey.height, int(at.maxX() + 0.999), 0};
+    PixelBox box{int(at.x * c.enlarged), grey.height, int(at.maxX() * c.enlarged + 0.999), 0};
     for (int y = 0; y < grey.height; ++y) {
       for (int x = box.left; x < box.right; ++x) {
         if (grey.row(y)[x] >= 128) continue;
@@ -60,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LostStops{"EveryStopLost", "Liberation Sans", 13, false, "144.142.251.211", "144142251211", "144.142.251.211"},
         LostStops{"OneStopLostOnDark", "Liberation Sans", 12, true, "110.132.49.7", "110.132.497", "110.132.49.7"},
+        // In a narrow face, enlarged, the faint edges of the digits beside a stop touch it.
+        LostStops{"StopsTouchingNarrowDigits", "Liberation Sans Narrow", 12, true, "159.215.24.73", "15921524.73", "159.215.24.73", 1.5},
         LostStops{"CommasAreNoStops", "DejaVu Sans", 13, false, "1,234,567,890", "1234567890", "1234567890"}),
     [](const ::testing::TestParamInfo<LostStops>& info) { return std::string(info.param.name); });
 

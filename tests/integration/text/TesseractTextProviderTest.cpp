@@ -398,7 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredPicture{"AnAtTheLimitedReadingLostIsReadWithoutIt",
                        "capital-address-at-lost-when-limited-20px-dark.png",
                        DetectionRule::emails,
-                       {{68, 344, 51.5}}}),
+                       {{68, 344, 51.5}}},
+        // The cells of a dark sheet in a narrow face, enlarged before they are read: the faint
+        // edges of the digits beside a full stop touch it, and "159.215.24.73" was read
+        // "15921524.73". At half the text's darkness the stops stand apart and come back.
+        CoveredPicture{"StopsTouchingNarrowDigitsComeBack",
+                       "addresses-in-narrow-sheet-cells-12px-dark.png",
+                       DetectionRule::ipAddresses,
+                       {{359, 418, 14}, {359, 418, 34}, {359, 418, 74}, {359, 418, 94}, {359, 428, 154}}},
+        // The same face on light: at half the text's darkness the bottoms of its digits fall
+        // apart from the rest, and are no stops ("41.9.9 805.5" for a card).
+        CoveredPicture{"DigitsOfANarrowFaceOnLightGainNoStops",
+                       "cards-in-narrow-sheet-cells-11px-light.png",
+                       DetectionRule::creditCards,
+                       {{209, 298, 21}, {209, 298, 57}, {209, 298, 75}, {209, 298, 93}}}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
