@@ -130,6 +130,14 @@ constexpr std::string_view kKeyStartReadShort =
     "(?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z])"
     "[A-Za-z0-9_-]{3,}";
 
+// A key with a "0" read as "@" ("...5LsM-LC@mtT4j_s-4o0d_-Sk@db"): the rule's run breaks at it
+// into pieces too short for a key. The whole run as long as a key, with a digit, both cases and
+// no full stop: an address has one in its domain, and a prompt's user and host are lower case.
+constexpr std::string_view kKeyWithZeroReadAsAt =
+    "(?-i)(?<![A-Za-z0-9_/@.-])(?=[A-Za-z0-9_/@-]{32,})(?=[A-Za-z0-9_/@-]*[0-9])(?=[A-Za-z0-9_/@-]*[A-Z])"
+    "(?=[A-Za-z0-9_/@-]*[a-z])[A-Za-z0-9_/-]+(?:@[A-Za-z0-9_/-]+)+"
+    "(?![A-Za-z0-9_/@.-])";
+
 // An IPv4 address read in two pieces on two lines of its own, side by side on one row ("44.22"
 // and ".121.68"): neither piece is an address, the two together are one. Rectangles in bitmap
 // pixels.
@@ -172,7 +180,7 @@ std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
     case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup, kCardWithStrayStop};
-    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores, kKeyStartReadShort};
+    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores, kKeyStartReadShort, kKeyWithZeroReadAsAt};
     case DetectionRule::ipAddresses: break;
   }
   return {};

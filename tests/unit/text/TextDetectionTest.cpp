@@ -408,6 +408,17 @@ TEST(DetectTextTest, TheStartOfAKeyReadShortIsCovered) {
   for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
 }
 
+// A key with a "0" read as "@" falls apart into pieces too short for the rule; the whole run is
+// covered. Addresses and a prompt's user and host are no keys.
+TEST(DetectTextTest, AKeyWithAZeroReadAsAtIsCovered) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"key = AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db", {"AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db"}},
+      {"mail samuel_okafor_and_team42@corp.example.org", {}},
+      {"deploy@prod-db-3:~$ ssh release-manager-2027@build-server-west-7", {}},
+  };
+  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
+}
+
 // Words of small text run together where its spaces were lost make a run of lower-case letters
 // as long as a key's: no key. A key of letters only mixes cases; one run into the words before it
 // is covered with them.
