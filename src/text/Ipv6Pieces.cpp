@@ -12,6 +12,8 @@ namespace pictova {
 
 namespace {
 
+constexpr const char* kBetweenAddressPieces = " \"<>=+";
+
 // An IPv6 address whose first group the recogniser misread ("fe8O0::d52:d895:b960:d690",
 // "feso0::855:..."): the rule starts at the digit before the "::". Two to five hexadecimal digits
 // or their look-alikes, "::", and three groups or more after it: the address's whole first group.
@@ -141,7 +143,9 @@ std::vector<TextRect> joinedAtDoubleColons(std::vector<TextRect> rects, const st
 std::vector<TextRect> joinedIpAddressCovers(std::vector<TextRect> rects, const std::vector<TextObservation>& observations,
                                             int bitmapWidth, int bitmapHeight) {
   if (rects.empty()) return rects;
-  rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight));
+  // An "=" between a name and its address is now and then read as "+" ("DB_HOST+2a02:5871:3e2:"):
+  // no address holds one, so it parts words here too.
+  rects = joinedAtDoubleColons(std::move(rects), boxedWords(observations, bitmapWidth, bitmapHeight, kBetweenAddressPieces));
   for (const auto& misread : findPattern(observations, kIpv6WithMisreadFirstGroup, bitmapWidth, bitmapHeight)) {
     for (auto& rect : rects)
       if (rect.intersects(misread)) rect = rect.united(misread);

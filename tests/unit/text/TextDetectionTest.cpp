@@ -476,6 +476,7 @@ TEST(DetectTextTest, AnIPv6AddressReadInPiecesIsCoveredWhole) {
       {"inet6 fe86::12a:852c:cd8e:a/41 up", {"fe86::12a:852c:cd8e:a/41"}},  // a "7" read as "/"
       {"host: \"2001:db8:9cl6::le0/7:7816.\",", {"2001:db8:9cl6::le0/7:7816."}},  // in quotes
       {"DB_HOST=fe8 467:bf90:ac2d:73aa", {"fe8 467:bf90:ac2d:73aa"}},  // after a name and "="
+      {"DB_HOST+2a02:5871:3e2: :bf", {"2a02:5871:3e2: :bf"}},  // and its "=" read as "+"
       {"#280::d41:fe88:5645:f101 - -", {"#280::d41:fe88:5645:f101"}},  // the first group misread
       {"level:info.client:fe8O0::d52:d895:b960:d690,", {"fe8O0::d52:d895:b960:d690"}},  // in a compact line
       {"{\"peer\":\"feso0::855:b589:6d9b:1819\"}", {"feso0::855:b589:6d9b:1819"}},
