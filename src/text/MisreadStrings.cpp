@@ -89,10 +89,11 @@ constexpr std::array<std::string_view, 9> kMisreadAddressPatterns{kCapitalAddres
                                                                   kAddressWithStopReadAsSpace};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",
-// "56772850 44759293"): sixteen digits in groups of four and eight, the whole run of digits.
+// "56772850 44759293", "4768 756437979608"): sixteen digits in groups of four, eight or twelve,
+// the whole run of digits.
 constexpr std::string_view kCardWithLostSeparator =
     "(?<![0-9])(?:[0-9]{8}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{8}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{8}|"
-    "[0-9]{8}[- ][0-9]{8})(?![0-9])";
+    "[0-9]{8}[- ][0-9]{8}|[0-9]{4}[- ][0-9]{12}|[0-9]{12}[- ][0-9]{4})(?![0-9])";
 // A card number with one group of four read as the letters its digits resemble ("ATAT 3144 7097
 // 7487" for "4747 ..."): the other three groups whole, the four groups alone in their word.
 constexpr std::string_view kCardWithMisreadGroup =

@@ -28,7 +28,10 @@ std::optional<std::vector<ReadLine>> readPixels(tesseract::TessBaseAPI& engine, 
   if (engine.Recognize(nullptr) != 0) return std::nullopt;
   auto lines = readLines(engine);
   for (auto& line : lines) {
-    for (auto& word : line.words) fitSymbolsToInk(word, data, width, height);
+    for (auto& word : line.words) {
+      word.trimStretchedSymbols();
+      fitSymbolsToInk(word, data, width, height);
+    }
   }
   growLowWordsOverInk(lines, data, width, height);
   if (options.brokenRowLook) readBrokenRowsAgain(engine, lines, data, width, height, options);

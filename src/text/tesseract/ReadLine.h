@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,34 @@ struct ReadWord {
   void fitBoxToSymbols() {
     box = symbols.front().box;
     for (const auto& symbol : symbols) box = box.unitedWith(symbol.box);
+  }
+  // Now and then the recogniser stretches one character's box far down or up into the next line
+  // (an "m" of 16 px text 22 px high, the word's others 7 to 12): read again in that box, the
+  // word is read with half a line of the next. A character more than twice as high as the
+  // word's usual one (and two pixels) takes the rows of the other characters; the word's box is
+  // fitted again.
+  void trimStretchedSymbols() {
+    if (symbols.size() < 3) return;
+    std::vector<int> heights;
+    for (const auto& symbol : symbols) heights.push_back(symbol.box.height());
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    const int usual = heights[heights.size() / 2];
+    auto stretched = [&](const ReadSymbol& symbol) { return symbol.box.height() > 2 * usual + 2; };
+    if (std::none_of(symbols.begin(), symbols.end(), stretched)) return;
+    int top = 0, bottom = 0;
+    bool any = false;
+    for (const auto& symbol : symbols) {
+      if (stretched(symbol)) continue;
+      top = any ? std::min(top, symbol.box.top) : symbol.box.top;
+      bottom = any ? std::max(bottom, symbol.box.bottom) : symbol.box.bottom;
+      any = true;
+    }
+    for (auto& symbol : symbols) {
+      if (!stretched(symbol)) continue;
+      symbol.box.top = std::max(symbol.box.top, top);
+      symbol.box.bottom = std::min(symbol.box.bottom, bottom);
+    }
+    fitBoxToSymbols();
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/tesseract/SecondLook.h"
@@ -47,6 +48,30 @@ TEST(SecondReadingTest, TheAtOfTheUnlimitedReadingGoesIntoTheLimitedOne) {
     if (joined) {
       EXPECT_EQ(textOf(*joined), *c.joined) << c.limited;
     }
+  }
+}
+
+// A character the recogniser boxed far into the next line takes the rows of the word's others;
+// the tall letters and descenders of an ordinary word keep theirs.
+TEST(SecondReadingTest, ACharacterBoxStretchedIntoTheNextLineIsTrimmed) {
+  struct Case {
+    std::vector<std::pair<int, int>> rows;  // each character's top and bottom
+    std::pair<int, int> wordRows;           // the word's after the trim
+  };
+  const std::vector<Case> cases{
+      // An "m" 22 high among letters of 7 to 10.
+      {{{47, 54}, {47, 54}, {47, 54}, {44, 54}, {47, 69}, {47, 54}, {47, 57}}, {44, 57}},
+      {{{47, 54}, {44, 54}, {47, 57}, {44, 56}}, {44, 57}},  // ascenders and descenders
+      {{{0, 23}, {4, 14}}, {0, 23}},                         // too few to tell
+  };
+  for (const auto& c : cases) {
+    ReadWord word;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      word.symbols.push_back({"m", {int(i) * 8, c.rows[i].first, int(i) * 8 + 7, c.rows[i].second}});
+    }
+    word.fitBoxToSymbols();
+    word.trimStretchedSymbols();
+    EXPECT_EQ(std::make_pair(word.box.top, word.box.bottom), c.wordRows) << c.rows.size() << " characters";
   }
 }
 

@@ -443,6 +443,8 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"\"card\":\"56119335 3160 3186\",", {"56119335 3160 3186"}},
       {"replaced by 56772850 44759293 today", {"56772850 44759293"}},
       {"card 4111-11111111-1111 ok", {"4111-11111111-1111"}},
+      {"replaced by 4768 756437979608", {"4768 756437979608"}},  // two lost
+      {"order 2027 1234567890123 shipped", {}},  // thirteen digits after the first group
       // One group read as the letters its digits resemble.
       {"ATAT 3144 7097 7487 paid", {"ATAT 3144 7097 7487"}},
       {"card 4024-0071-B8ZS-1234", {"4024-0071-B8ZS-1234"}},
