@@ -78,7 +78,12 @@ constexpr std::string_view kAddressSplitInItsDomain =
 constexpr std::string_view kAddressWithStopReadAsSpace =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*(?<!\\.[A-Za-z]{2,6}) "
     "(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@.])";
-constexpr std::array<std::string_view, 9> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+// An address whose local part the recogniser split before a full stop ("FATIMA .BERG25@ACME.IO"
+// in a wide monospaced cell): no local part starts with one, so the word before belongs to it.
+constexpr std::string_view kAddressSplitBeforeAStop =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9_%+-]+ \\.[A-Za-z0-9_%+-][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*"
+    "\\.{1,2}[A-Za-z01]{2,6}(?![A-Za-z0-9])";
+constexpr std::array<std::string_view, 10> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
                                                                   kCapitalAddressWithIoReadAsDigits,
@@ -86,6 +91,7 @@ constexpr std::array<std::string_view, 9> kMisreadAddressPatterns{kCapitalAddres
                                                                   kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops,
                                                                   kAddressSplitInItsDomain,
+                                                                  kAddressSplitBeforeAStop,
                                                                   kAddressWithStopReadAsSpace};
 
 // A card number with the space or hyphen between two of its groups lost ("56119335 3160 3186",

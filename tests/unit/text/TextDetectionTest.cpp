@@ -275,6 +275,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // A domain split after a full stop.
       {"EMAIL=-YUKI.CHEN@CORP. EXAMPLE.ORG", {"-YUKI.CHEN@CORP. EXAMPLE.ORG"}},
       {"wrote to anna@acme. Thanks again", {}},
+      // A local part split before a full stop.
+      {"\"user\":\"FATIMA .BERG25@ACME..I0\"", {"FATIMA .BERG25@ACME..I0"}},
       // Left alone: host names, file names, members of camel-cased or constant names, calls,
       // capital prose, version numbers, a prompt's user and host.
       {"SEE GOOGLE.COM OR PACKAGE.JSON", {}},
