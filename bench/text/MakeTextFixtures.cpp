@@ -4,12 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --tenth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --twelfth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch to --tenth-batch more of those.
+// every kind of the wider set and the batches; --sixth-batch to --twelfth-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -646,6 +646,9 @@ std::vector<Fixture> eighthBatchFixtures() { return drawBatch(everyKind(), 20270
 // to find what is still read wrong.
 std::vector<Fixture> ninthBatchFixtures() { return drawBatch(everyKind(), 20270110, 110, 3, true); }
 std::vector<Fixture> tenthBatchFixtures() { return drawBatch(everyKind(), 20270111, 111, 3, true); }
+// An eleventh and a twelfth, once the ninth's and tenth's development halves were studied.
+std::vector<Fixture> eleventhBatchFixtures() { return drawBatch(everyKind(), 20270112, 112, 3, true); }
+std::vector<Fixture> twelfthBatchFixtures() { return drawBatch(everyKind(), 20270113, 113, 3, true); }
 
 struct FixtureSet {
   const char* flag;
@@ -660,7 +663,9 @@ const FixtureSet kSets[] = {{"--wide", wideFixtures},
                             {"--seventh-batch", seventhBatchFixtures},
                             {"--eighth-batch", eighthBatchFixtures},
                             {"--ninth-batch", ninthBatchFixtures},
-                            {"--tenth-batch", tenthBatchFixtures}};
+                            {"--tenth-batch", tenthBatchFixtures},
+                            {"--eleventh-batch", eleventhBatchFixtures},
+                            {"--twelfth-batch", twelfthBatchFixtures}};
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -791,7 +796,7 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == candidate.flag) chosen = &candidate;
   }
   if (argc != 2 && !chosen) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --tenth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --twelfth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);
