@@ -35,22 +35,31 @@ constexpr std::string_view kCapitalAddressWithMisreadAt =
 constexpr std::string_view kCapitalAddressWithLostAt =
     "(?-i)(?<![A-Za-z0-9._%+@-])(?=[A-Z0-9_,%+-]{10,}\\.)[A-Z0-9]+[_,][A-Z0-9_%+-]*[A-Z0-9]{3}(?:\\.{1,2}[A-Z0-9-]+)*"
     "\\.{1,2}(?=[A-Z01]*[A-Z])[A-Z01]{2,6}(?=[27]?(?![A-Za-z0-9@]))";
+// The same in lower case, its "@" read as a letter ("olga_okaforecorp.example.org"): a domain of
+// two labels or more after it, with a common top-level domain that no module is named like (a
+// module path reads "my_package.utils.io"). After a setting's capital name its "=" may be read
+// as "-" ("ALERT_EMAIL-olga_...").
+constexpr std::string_view kAddressWithLostAt =
+    "(?-i)(?:(?<![A-Za-z0-9._%+@-])|(?<=[A-Z]-))(?=[a-z0-9_%+-]{10,}\\.)[a-z0-9]+_[a-z0-9_%+-]*[a-z0-9]{3}\\.[a-z0-9-]+(?:\\.[a-z0-9-]+)*"
+    "\\.(?:com|org|net|edu|gov|design)(?![A-Za-z0-9@(])";
 // An address whose top-level domain has an "O" read as "0" or an "I" as "1" ("ACME.I0",
 // "ACME.1O", and "ACME.I07" with its question mark read as "7"): the rule wants letters only there.
 constexpr std::string_view kAddressWithMisreadTopLevelDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}(?=[A-Za-z01]*[A-Za-z])"
     "(?=[A-Za-z]*[01])[A-Za-z01]{2,6}(?![A-Za-z])";
-// In capitals, "IO" read as "10" whole ("MARIA.SMITH@ACME.10"), or as "1O" or "I0" with its full
-// stop lost too ("WELBERG@ACME1O"), perhaps with a question mark after it read as "7". A domain
-// of digits ("v1.2@build.10", "lodash@4.17.10") is a version, and stays.
-constexpr std::string_view kCapitalAddressWithIoReadAsDigits =
-    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9]@[A-Z][A-Z0-9-]*(?:\\.{1,2}[A-Z0-9-]+)*"
-    "(?:\\.{1,2}10|\\.{0,2}(?:1O|I0))(?=[27]?(?![A-Za-z0-9]))";
-// The same in lower case ("anna_okaforGexample.com"), where a capital in the middle of a word is
-// as often a camel-cased name ("this.userGroup.name"): only with an underscore or a digit in the
-// local part, which such names seldom hold, and never before a bracket (a call).
+// "IO" read as "10" whole ("MARIA.SMITH@ACME.10", "wei.ivanova@acme.10"), or as "1O" or "I0"
+// with its full stop lost too ("WELBERG@ACME1O"), perhaps with a question mark after it read as
+// "7". A domain of digits ("lodash@4.17.10") or a local part of one or two letters
+// ("v1.2@build.10") is a version, and stays.
+constexpr std::string_view kAddressWithIoReadAsDigits =
+    "(?<![A-Za-z0-9._%+-])(?=(?:[0-9._%+-]*[A-Za-z]){3})[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z][A-Za-z0-9-]*"
+    "(?:\\.{1,2}[A-Za-z0-9-]+)*(?:\\.{1,2}10|\\.{0,2}(?:1O|I0))(?=[27]?(?![A-Za-z0-9]))";
+// The same in lower case ("anna_okaforGexample.com", perhaps after a capital: "Maria_silva82Q..."),
+// where a capital in the middle of a word is as often a camel-cased name ("this.userGroup.name"):
+// only with an underscore or a digit in the local part, which such names seldom hold, and never
+// before a bracket (a call).
 constexpr std::string_view kAddressWithMisreadAt =
-    "(?-i)(?<![A-Za-z0-9._%+-])(?=[a-z0-9._%+-]*[_0-9])[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
+    "(?-i)(?<![A-Za-z0-9._%+-])(?=[A-Z]?[a-z0-9._%+-]*[_0-9])[A-Z]?[a-z0-9._%+-]*[a-z0-9](?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
     "(?:\\.{1,2}[A-Za-z0-9-]+)*\\.{1,2}[a-z]{2,6}(?![A-Za-z0-9@(])";
 // An address whose domain lost its full stops or had them read as "_" ("ANNA@ACME_IO",
 // "fatima@mailexamplenet", "ANNA@STUDIO._DESIGN"): the rule wants a full stop before the
@@ -73,20 +82,22 @@ constexpr std::string_view kDottedAddressWithMisreadAt =
 constexpr std::string_view kAddressSplitInItsDomain =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\. "
     "[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,6}(?![A-Za-z0-9@])";
-// An address whose last full stop was read as a space ("WEI SMITH@ACME IO"): a common top-level
-// domain a space after a domain that has none (a word after a whole address is no part of it).
+// An address whose last full stop was read as a space, or split from the top-level domain after
+// it ("WEI SMITH@ACME IO", "PIERRE_CHEN@ACME. IO"): a common top-level domain a space after a
+// domain that has none (a word after a whole address is no part of it).
 constexpr std::string_view kAddressWithStopReadAsSpace =
-    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*(?<!\\.[A-Za-z]{2,6}) "
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*(?<!\\.[A-Za-z]{2,6})\\.? "
     "(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@.])";
 // An address whose local part the recogniser split before a full stop ("FATIMA .BERG25@ACME.IO"
 // in a wide monospaced cell): no local part starts with one, so the word before belongs to it.
 constexpr std::string_view kAddressSplitBeforeAStop =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9_%+-]+ \\.[A-Za-z0-9_%+-][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*"
     "\\.{1,2}[A-Za-z01]{2,6}(?![A-Za-z0-9])";
-constexpr std::array<std::string_view, 10> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+constexpr std::array<std::string_view, 11> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
+                                                                  kAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
-                                                                  kCapitalAddressWithIoReadAsDigits,
+                                                                  kAddressWithIoReadAsDigits,
                                                                   kAddressWithMisreadAt,
                                                                   kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops,
@@ -100,6 +111,12 @@ constexpr std::array<std::string_view, 10> kMisreadAddressPatterns{kCapitalAddre
 constexpr std::string_view kCardWithLostSeparator =
     "(?<![0-9])(?:[0-9]{8}[- ][0-9]{4}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{8}[- ][0-9]{4}|[0-9]{4}[- ][0-9]{4}[- ][0-9]{8}|"
     "[0-9]{8}[- ][0-9]{8}|[0-9]{4}[- ][0-9]{12}|[0-9]{12}[- ][0-9]{4})(?![0-9])";
+// A card number in hyphenated groups with a space read beside one of its hyphens ("5113-7340-
+// 1420-5873", "4479-3837 -6287-6544"): the rule takes "- " for two separators. A space on both
+// sides is a dash between numbers ("1990 - 2000").
+constexpr std::string_view kCardWithSpaceBesideAHyphen =
+    "(?<![0-9-])[0-9]{4}(?:(?:-| -(?! )|- )[0-9]{4}){3}(?![0-9-])";
+
 // A card number with one group of four read as the letters its digits resemble ("ATAT 3144 7097
 // 7487" for "4747 ..."): the other three groups whole, the four groups alone in their word.
 constexpr std::string_view kCardWithMisreadGroup =
@@ -186,7 +203,8 @@ std::vector<TextRect> dottedNumbersReadApart(const std::vector<TextObservation>&
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
   switch (rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
-    case DetectionRule::creditCards: return {kCardWithLostSeparator, kCardWithMisreadGroup, kCardWithStrayStop};
+    case DetectionRule::creditCards:
+      return {kCardWithLostSeparator, kCardWithSpaceBesideAHyphen, kCardWithMisreadGroup, kCardWithStrayStop};
     case DetectionRule::apiKeys: return {kKeyWithLostUnderscores, kKeyStartReadShort, kKeyWithZeroReadAsAt};
     case DetectionRule::ipAddresses: break;
   }

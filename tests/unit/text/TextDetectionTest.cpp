@@ -238,17 +238,22 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"Contact: OLGA_HADDADCORP.EXAMPLE.ORG- ok", {"OLGA_HADDADCORP.EXAMPLE.ORG-"}},  // and its underline's "-"
       {"Author: Omar <JOHN_CHEN77CORP.EXAMPLE.ORG>", {"JOHN_CHEN77CORP.EXAMPLE.ORG"}},
       {"Contact: OLGA,TANAKACORP.EXAMPLE.ORG", {"OLGA,TANAKACORP.EXAMPLE.ORG"}},  // "_" read as ","
+      {"ADMIN=olga_okaforecorp.example.org", {"olga_okaforecorp.example.org"}},  // and in lower case
+      {"ALERT_EMAIL-olga_okaforecorp.example.org", {"ALERT_EMAIL-olga_okaforecorp.example.org"}},
+      {"import my_package.utils.io; x = snake_case.name", {}},
       {"HELLO, TANAKACORP.EXAMPLE.ORG", {}},
       {"READ ANN@MAIL.EXAMPLE.ORG TWICE", {"ANN@MAIL.EXAMPLE.ORG"}},  // found by the rule, once
       // Lower case: the "@" read as a capital, with an underscore or a digit before it.
       {"Author: Pierre <anna_okaforGexample.com>", {"anna_okaforGexample.com"}},
       {"by maria_silva66GexampLe.com today", {"maria_silva66GexampLe.com"}},
+      {"# Maria_silva82Qcorp.example.org", {"Maria_silva82Qcorp.example.org"}},
       {"ssh wei.martinGcorp.example.org", {"wei.martinGcorp.example.org"}},  // a full stop in it
       // A top-level domain with an "O" read as "0" or an "I" as "1".
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
       {"can you mail YUKI_LOPEZ@ACME.I07", {"YUKI_LOPEZ@ACME.I07"}},  // and its "?" read as "7"
       {"From: MARIA.SMITH@ACME.10 (work)", {"MARIA.SMITH@ACME.10"}},
+      {"cc wel.1lvanova@acme.10", {"wel.1lvanova@acme.10"}},
       {"Cc WEI_BERG@ACME1O", {"WEI_BERG@ACME1O"}},  // and its full stop lost
       {"can you mail MARIA.SMITH@ACME.107", {"MARIA.SMITH@ACME.107"}},
       {"npm i lodash@4.17.10 REACT@16.10", {}},
@@ -266,6 +271,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       // A domain whose last full stop was read as a space; a word after a whole address stays.
       {"user\":\"WEI SMITH@ACME IO\",\"msg\"", {"SMITH@ACME IO"}},
       {"mail ann@example.org io later", {"ann@example.org"}},
+      {"ADMIN=PIERRE_CHEN@ACME. IO", {"PIERRE_CHEN@ACME. IO"}},  // split before it
+      {"wrote to bob@acme. Thanks", {}},
       // A domain whose full stops were lost or read as "_".
       {"ANNA_MARTINSO@ACME_IO 95.246.119.221", {"ANNA_MARTINSO@ACME_IO"}},
       {"Work: MARIAMARTIN77@MAIL_EXAMPLE_NET", {"MARIAMARTIN77@MAIL_EXAMPLE_NET"}},
@@ -446,6 +453,10 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"replaced by 56772850 44759293 today", {"56772850 44759293"}},
       {"card 4111-11111111-1111 ok", {"4111-11111111-1111"}},
       {"replaced by 4768 756437979608", {"4768 756437979608"}},  // two lost
+      // A space read beside a hyphen; a dash between numbers stays.
+      {"\"card\":\"5113-7340- 1420-5873\"", {"5113-7340- 1420-5873"}},
+      {"card 4479-3837 -6287-6544 ok", {"4479-3837 -6287-6544"}},
+      {"years 1990 - 2000 - 2010 - 2020", {}},
       {"order 2027 1234567890123 shipped", {}},  // thirteen digits after the first group
       // One group read as the letters its digits resemble.
       {"ATAT 3144 7097 7487 paid", {"ATAT 3144 7097 7487"}},
