@@ -4,12 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --twelfth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --thirteenth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch to --twelfth-batch more of those.
+// every kind of the wider set and the batches; --sixth-batch to --thirteenth-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -649,6 +649,8 @@ std::vector<Fixture> tenthBatchFixtures() { return drawBatch(everyKind(), 202701
 // An eleventh and a twelfth, once the ninth's and tenth's development halves were studied.
 std::vector<Fixture> eleventhBatchFixtures() { return drawBatch(everyKind(), 20270112, 112, 3, true); }
 std::vector<Fixture> twelfthBatchFixtures() { return drawBatch(everyKind(), 20270113, 113, 3, true); }
+// A thirteenth, once the eleventh's and twelfth's development halves were studied.
+std::vector<Fixture> thirteenthBatchFixtures() { return drawBatch(everyKind(), 20270114, 114, 3, true); }
 
 struct FixtureSet {
   const char* flag;
@@ -665,7 +667,8 @@ const FixtureSet kSets[] = {{"--wide", wideFixtures},
                             {"--ninth-batch", ninthBatchFixtures},
                             {"--tenth-batch", tenthBatchFixtures},
                             {"--eleventh-batch", eleventhBatchFixtures},
-                            {"--twelfth-batch", twelfthBatchFixtures}};
+                            {"--twelfth-batch", twelfthBatchFixtures},
+                            {"--thirteenth-batch", thirteenthBatchFixtures}};
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -796,7 +799,7 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == candidate.flag) chosen = &candidate;
   }
   if (argc != 2 && !chosen) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --twelfth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --thirteenth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);

@@ -198,6 +198,18 @@ std::vector<TextRect> dottedNumbersReadApart(const std::vector<TextObservation>&
   return rects;
 }
 
+// A hyphenated card number with one stray space read in it, beside a hyphen or inside a group,
+// and perhaps a digit lost ("448 -8847-7032-7098", "3553-367 1-0624-3396"): a run of fifteen or
+// sixteen digits with three hyphens and that one space. A date before a number has two hyphens.
+constexpr std::string_view kCardShapedRun = "(?<![0-9-])(?<![0-9] )[0-9](?:[- ]{1,2}[0-9]|[0-9]){14,20}(?![0-9])";
+
+bool isCardWithStraySpace(std::string_view run) {
+  const auto digits = std::count_if(run.begin(), run.end(), [](unsigned char c) { return std::isdigit(c); });
+  const auto hyphens = std::count(run.begin(), run.end(), '-');
+  const auto spaces = std::count(run.begin(), run.end(), ' ');
+  return (digits == 15 || digits == 16) && hyphens == 3 && spaces == 1 && run.find("--") == std::string_view::npos;
+}
+
 // What each rule misses because the recogniser misread it, found by patterns of their own and
 // covered as one word each when no cover of the rule already lies on it.
 std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
@@ -347,6 +359,7 @@ std::vector<TextRect> misreadStringsOf(DetectionRule rule, const std::vector<Tex
   std::vector<TextRect> rects;
   if (rule == DetectionRule::emails) rects = addressesWithSwallowedAt(observations, bitmapWidth, bitmapHeight);
   if (rule == DetectionRule::ipAddresses) rects = dottedNumbersReadApart(observations, bitmapWidth, bitmapHeight);
+  if (rule == DetectionRule::creditCards) rects = findPattern(observations, kCardShapedRun, bitmapWidth, bitmapHeight, isCardWithStraySpace);
   for (const auto pattern : misreadPatternsOf(rule)) {
     for (const auto& rect : findPattern(observations, pattern, bitmapWidth, bitmapHeight)) rects.push_back(rect);
   }

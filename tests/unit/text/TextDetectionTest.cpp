@@ -457,6 +457,10 @@ TEST(DetectTextTest, ACardWithALostSpaceIsCoveredWhole) {
       {"\"card\":\"5113-7340- 1420-5873\"", {"5113-7340- 1420-5873"}},
       {"card 4479-3837 -6287-6544 ok", {"4479-3837 -6287-6544"}},
       {"years 1990 - 2000 - 2010 - 2020", {}},
+      // One stray space anywhere, a digit perhaps lost; a date before numbers stays.
+      {"CARD=448 -8847-7032-7098", {"448 -8847-7032-7098"}},
+      {"paid 3553-367 1-0624-3396 today", {"3553-367 1-0624-3396"}},
+      {"on 2026-12-26 1030 4455 ok", {}},
       {"order 2027 1234567890123 shipped", {}},  // thirteen digits after the first group
       // One group read as the letters its digits resemble.
       {"ATAT 3144 7097 7487 paid", {"ATAT 3144 7097 7487"}},
