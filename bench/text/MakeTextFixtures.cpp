@@ -4,12 +4,12 @@
 // For each fixture it writes NAME.png and NAME.json (where each sensitive string was drawn, in
 // image points with the origin at the bottom-left).
 //
-// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --thirteenth-batch] OUTPUT_FOLDER
+// Usage: pictova_text_fixtures [--wide | --second-batch | ... | --fourteenth-batch] OUTPUT_FOLDER
 // (needs a display)
 // --wide makes the wider set instead, in OUTPUT_FOLDER/dev and OUTPUT_FOLDER/held-out;
 // --second-batch makes more screens of other kinds, split the same way; --third-batch more of
 // the second batch's kinds, drawn afresh; --fourth-batch more again; --fifth-batch more of
-// every kind of the wider set and the batches; --sixth-batch to --thirteenth-batch more of those.
+// every kind of the wider set and the batches; --sixth-batch to --fourteenth-batch more of those.
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -651,6 +651,8 @@ std::vector<Fixture> eleventhBatchFixtures() { return drawBatch(everyKind(), 202
 std::vector<Fixture> twelfthBatchFixtures() { return drawBatch(everyKind(), 20270113, 113, 3, true); }
 // A thirteenth, once the eleventh's and twelfth's development halves were studied.
 std::vector<Fixture> thirteenthBatchFixtures() { return drawBatch(everyKind(), 20270114, 114, 3, true); }
+// A fourteenth, once the thirteenth's development half was studied.
+std::vector<Fixture> fourteenthBatchFixtures() { return drawBatch(everyKind(), 20270115, 115, 3, true); }
 
 struct FixtureSet {
   const char* flag;
@@ -668,7 +670,8 @@ const FixtureSet kSets[] = {{"--wide", wideFixtures},
                             {"--tenth-batch", tenthBatchFixtures},
                             {"--eleventh-batch", eleventhBatchFixtures},
                             {"--twelfth-batch", twelfthBatchFixtures},
-                            {"--thirteenth-batch", thirteenthBatchFixtures}};
+                            {"--thirteenth-batch", thirteenthBatchFixtures},
+                            {"--fourteenth-batch", fourteenthBatchFixtures}};
 
 std::vector<Fixture> fixtures() {
   std::vector<Fixture> list;
@@ -799,7 +802,7 @@ int main(int argc, char** argv) {
       if (std::string(argv[1]) == candidate.flag) chosen = &candidate;
   }
   if (argc != 2 && !chosen) {
-    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --thirteenth-batch] OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--wide | --second-batch | ... | --fourteenth-batch] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   gtk_init(&argc, &argv);

@@ -71,12 +71,13 @@ constexpr std::string_view kAddressWithLostStops =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9]"
     "(?:[A-Za-z0-9.-]*_[A-Za-z0-9._-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
     "(?=[27]?(?![A-Za-z0-9.@]))";
-// The same with a full stop in the local part ("wei.martinGcorp.example.org"): a member of a
-// camel-cased name reads alike ("this.userGroup.name"), so only with a common top-level domain
-// after two labels or more.
+// The same with a full stop in the local part ("wei.martinGcorp.example.org", its domain perhaps
+// with a capital read for a small letter: "wei.tanakaGexampLe.com"): a member of a camel-cased
+// name reads alike ("this.userGroup.name"), so only with a common top-level domain after two
+// labels or more.
 constexpr std::string_view kDottedAddressWithMisreadAt =
-    "(?-i)(?<![A-Za-z0-9._%+-])[a-z0-9_%+-]+(?:\\.[a-z0-9_%+-]+)+(?:G|Q|\\u00A9)[a-z0-9][a-z0-9-]{2,}"
-    "(?:\\.[a-z0-9-]+)*\\.(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@(])";
+    "(?-i)(?<![A-Za-z0-9._%+-])[a-z0-9_%+-]+(?:\\.[a-z0-9_%+-]+)+(?:G|Q|\\u00A9)[a-z0-9][A-Za-z0-9-]{2,}"
+    "(?:\\.[A-Za-z0-9-]+)*\\.(?:com|org|net|edu|gov|io|dev|co|info|biz|design)(?![A-Za-z0-9@(])";
 // An address whose domain the recogniser split after a full stop ("YUKI.CHEN@CORP. EXAMPLE.ORG"):
 // one space after the stop, and a domain with its top-level domain after it.
 constexpr std::string_view kAddressSplitInItsDomain =
@@ -93,7 +94,11 @@ constexpr std::string_view kAddressWithStopReadAsSpace =
 constexpr std::string_view kAddressSplitBeforeAStop =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9_%+-]+ \\.[A-Za-z0-9_%+-][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.{1,2}[A-Za-z0-9-]+)*"
     "\\.{1,2}[A-Za-z01]{2,6}(?![A-Za-z0-9])";
-constexpr std::array<std::string_view, 11> kMisreadAddressPatterns{kCapitalAddressWithMisreadAt,
+// An address with a digit before its "@" read as a second "@" ("omar.martin9@@acme.io").
+constexpr std::string_view kAddressWithDoubledAt =
+    "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,6}(?![A-Za-z0-9])";
+constexpr std::array<std::string_view, 12> kMisreadAddressPatterns{kAddressWithDoubledAt,
+                                                                  kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithLostAt,
                                                                   kAddressWithMisreadTopLevelDomain,
@@ -144,6 +149,16 @@ constexpr std::string_view kKeyWithLostUnderscores =
     "(?-i)(?<![A-Za-z0-9_-])(?:sk_live_|sk_test_|sk_live|sk_test|ghp_|gho_|glpat-|xox[abpr]-|AKIA)[A-Za-z0-9_-]*"
     "(?: (?=[A-Za-z0-9_-]*[0-9]|[A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[A-Z]|[A-Za-z0-9_-]*[A-Z][A-Za-z0-9_-]*[a-z][A-Za-z0-9_-]*[A-Z])"
     "[A-Za-z0-9_-]{3,})+";
+
+// A key whose "_" was read as a space ("6BxbrxvWHVdw77hWbWDfiL3lJsu Hyv2264t30-xsBa"): two runs of
+// a key's characters a space apart, long enough together for a key, each with a digit and small
+// letters among its capitals: five capitals or more in the first (a product's name run together,
+// "iPhone12ProMaxEdition2024", has fewer), two in the second.
+#define PICTOVA_KEY_LIKE "(?=[A-Za-z0-9_/-]*[0-9])(?=[A-Za-z0-9_/-]*[a-z])"
+constexpr std::string_view kKeySplitAtASpace =
+    "(?-i)(?<![A-Za-z0-9_/-])" PICTOVA_KEY_LIKE "(?=(?:[a-z0-9_/-]*[A-Z]){5})[A-Za-z0-9_/-]{20,} " PICTOVA_KEY_LIKE
+    "(?=(?:[a-z0-9_/-]*[A-Z]){2})[A-Za-z0-9_/-]{10,}(?![A-Za-z0-9_/-])";
+#undef PICTOVA_KEY_LIKE
 
 // The start of a key with a vendor's prefix whose rest was left unread or read apart ("AKIAVtO"
 // of "AKIAVt0Ap_zpJim9neh9ww_CgyFy-ZkAwX"): the prefix and three of a key's characters or more
@@ -217,7 +232,8 @@ std::vector<std::string_view> misreadPatternsOf(DetectionRule rule) {
     case DetectionRule::emails: return {kMisreadAddressPatterns.begin(), kMisreadAddressPatterns.end()};
     case DetectionRule::creditCards:
       return {kCardWithLostSeparator, kCardWithSpaceBesideAHyphen, kCardWithMisreadGroup, kCardWithStrayStop};
-    case DetectionRule::apiKeys: return {kKeyWithLostUnderscores, kKeyStartReadShort, kKeyWithZeroReadAsAt};
+    case DetectionRule::apiKeys:
+      return {kKeyWithLostUnderscores, kKeyStartReadShort, kKeyWithZeroReadAsAt, kKeySplitAtASpace};
     case DetectionRule::ipAddresses: break;
   }
   return {};

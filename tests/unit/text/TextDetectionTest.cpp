@@ -248,6 +248,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"by maria_silva66GexampLe.com today", {"maria_silva66GexampLe.com"}},
       {"# Maria_silva82Qcorp.example.org", {"Maria_silva82Qcorp.example.org"}},
       {"ssh wei.martinGcorp.example.org", {"wei.martinGcorp.example.org"}},  // a full stop in it
+      {"ADMIN=wei.tanakaGexampLe.com", {"wei.tanakaGexampLe.com"}},  // a capital in its domain
+      {"mail omar.martin9@@acme.io now", {"omar.martin9@@acme.io"}},  // a "0" read as "@"
       // A top-level domain with an "O" read as "0" or an "I" as "1".
       {"mail OLGA_TANAKA64@ACME.I0 now", {"OLGA_TANAKA64@ACME.I0"}},
       {"mail MARIA.HADDAD@ACME.1O now", {"MARIA.HADDAD@ACME.1O"}},
@@ -424,6 +426,17 @@ TEST(DetectTextTest, AKeyWithAZeroReadAsAtIsCovered) {
       {"key = AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db", {"AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db"}},
       {"mail samuel_okafor_and_team42@corp.example.org", {}},
       {"deploy@prod-db-3:~$ ssh release-manager-2027@build-server-west-7", {}},
+  };
+  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
+}
+
+// A key whose underscore was read as a space comes in two runs too short for the rule, each
+// mixing cases with digits; prose and identifiers beside each other do not.
+TEST(DetectTextTest, AKeySplitAtASpaceIsCovered) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"token 6BxbrxvWHVdw77hWbWDfiL3lJsu Hyv2264t30-xsBa", {"6BxbrxvWHVdw77hWbWDfiL3lJsu Hyv2264t30-xsBa"}},
+      {"see getUserAccountSettings2024 and updateProfile", {}},
+      {"compare iPhone12ProMaxEdition2024 Galaxy22Ultra now", {}},
   };
   for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
 }
