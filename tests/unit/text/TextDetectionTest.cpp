@@ -407,33 +407,23 @@ TEST(DetectTextTest, AnIPv4AddressReadInTwoPiecesIsCoveredWhole) {
   }
 }
 
-// The start of a key with a vendor's prefix, its rest left unread, is covered (its cover then
-// grows over the ink of the rest); a prefix named in prose is not.
-TEST(DetectTextTest, TheStartOfAKeyReadShortIsCovered) {
+// Keys the recogniser misread so that the key rule never sees them are covered; what only looks
+// like such a misreading is not.
+TEST(DetectTextTest, MisreadKeysAreCovered) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      // The start of a key with a vendor's prefix, its rest left unread (its cover then grows
+      // over the ink of the rest); a prefix named in prose is not.
       {"id AKIAVtO then", {"AKIAVtO"}},
       {"token ghp_x9Zk", {"ghp_x9Zk"}},
       {"the AKIA prefix marks access keys", {}},
       {"use sk_test_mode for the demo", {}},
-  };
-  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
-}
-
-// A key with a "0" read as "@" falls apart into pieces too short for the rule; the whole run is
-// covered. Addresses and a prompt's user and host are no keys.
-TEST(DetectTextTest, AKeyWithAZeroReadAsAtIsCovered) {
-  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      // A "0" read as "@": the pieces are too short for the rule. Addresses and a prompt's user
+      // and host are no keys.
       {"key = AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db", {"AKTARabV18C-1d1U--W--5LsM-LC@mtT4j_s-4o0d_-Sk@db"}},
       {"mail samuel_okafor_and_team42@corp.example.org", {}},
       {"deploy@prod-db-3:~$ ssh release-manager-2027@build-server-west-7", {}},
-  };
-  for (const auto& [line, covered] : cases) EXPECT_EQ(coveredIn(line, DetectionRuleSwitches{false, false, false, true}), covered) << line;
-}
-
-// A key whose underscore was read as a space comes in two runs too short for the rule, each
-// mixing cases with digits; prose and identifiers beside each other do not.
-TEST(DetectTextTest, AKeySplitAtASpaceIsCovered) {
-  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      // An underscore read as a space: two runs, each mixing cases with digits; prose and names
+      // beside each other are not.
       {"token 6BxbrxvWHVdw77hWbWDfiL3lJsu Hyv2264t30-xsBa", {"6BxbrxvWHVdw77hWbWDfiL3lJsu Hyv2264t30-xsBa"}},
       {"see getUserAccountSettings2024 and updateProfile", {}},
       {"compare iPhone12ProMaxEdition2024 Galaxy22Ultra now", {}},
