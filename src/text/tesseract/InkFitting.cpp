@@ -12,6 +12,56 @@ namespace pictova {
 
 namespace {
 
+// A symbol of one letter or digit.
+bool isAlphanumeric(const ReadSymbol& symbol) {
+  return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
+}
+
+// A piece of ink (eight neighbours joined): its extent and its darkest pixel.
+struct InkPiece {
+  int left, top, right, bottom, darkest;
+};
+
+// The pieces of ink in an area of the image: its pixels at or below inkLevel.
+std::vector<InkPiece> inkPieces(const std::uint8_t* image, int width, PixelBox area, int inkLevel) {
+  const int boxWidth = area.width();
+  std::vector<InkPiece> pieces;
+  std::vector<int> label(std::size_t(boxWidth) * area.height(), -1);
+  std::vector<std::pair<int, int>> stack;
+  auto inked = [&](int x, int y) { return image[std::size_t(y) * width + x] <= inkLevel; };
+  auto labelAt = [&](int x, int y) -> int& { return label[std::size_t(y - area.top) * boxWidth + (x - area.left)]; };
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (!inked(x, y) || labelAt(x, y) >= 0) continue;
+      InkPiece piece{x, y, x + 1, y + 1, 255};
+      const int id = int(pieces.size());
+      stack.push_back({x, y});
+      labelAt(x, y) = id;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        piece.left = std::min(piece.left, px);
+        piece.right = std::max(piece.right, px + 1);
+        piece.top = std::min(piece.top, py);
+        piece.bottom = std::max(piece.bottom, py + 1);
+        piece.darkest = std::min<int>(piece.darkest, image[std::size_t(py) * width + px]);
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = px + dx, ny = py + dy;
+            if (nx < area.left || nx >= area.right || ny < area.top || ny >= area.bottom || !inked(nx, ny)) continue;
+            int& l = labelAt(nx, ny);
+            if (l >= 0) continue;
+            l = id;
+            stack.push_back({nx, ny});
+          }
+        }
+      }
+      pieces.push_back(piece);
+    }
+  }
+  return pieces;
+}
+
 // What a narrow run of ink between two characters is: a full stop (ink only low on the line), a
 // colon (a low dot and one above it), or neither (0).
 char stopOf(std::pair<int, int> run, const std::uint8_t* image, int width, int top, int bottom, int threshold) {
@@ -54,11 +104,8 @@ std::size_t insertLostStop(ReadWord& word, const std::vector<std::pair<int, int>
     }
   }
   if (!stop) return 0;
-  auto alnum = [](const ReadSymbol& symbol) {
-    return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
-  };
   // symbols[found - 1] and symbols[found] are the characters on either side of the lost stop.
-  if (!alnum(symbols[found - 1]) || !alnum(symbols[found])) return 0;
+  if (!isAlphanumeric(symbols[found - 1]) || !isAlphanumeric(symbols[found])) return 0;
   PixelBox box{runs[found].first, top, runs[found].second, bottom};
   symbols.insert(symbols.begin() + std::ptrdiff_t(found), ReadSymbol{std::string(1, stop), box});
   return found;
@@ -186,50 +233,10 @@ void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, 
     }
   }
   const int solid = (lightest + darkestInk) / 2;  // a dot's core is at least half as dark as the text
-  // The pieces of ink of the box (eight neighbours joined) at a threshold, each with its extent and
-  // darkest pixel.
-  struct Piece {
-    int left, top, right, bottom, darkest;
-  };
-  std::vector<int> label;
-  std::vector<std::pair<int, int>> stack;
-  auto piecesAt = [&](int inkLevel) {
-    std::vector<Piece> pieces;
-    label.assign(std::size_t(boxWidth) * (below - top), -1);
-    auto inked = [&](int x, int y) { return image[std::size_t(y) * width + x] <= inkLevel; };
-    for (int y = top; y < below; ++y) {
-      for (int x = left; x < right; ++x) {
-        if (!inked(x, y) || label[std::size_t(y - top) * boxWidth + (x - left)] >= 0) continue;
-        Piece piece{x, y, x + 1, y + 1, 255};
-        const int id = int(pieces.size());
-        stack.push_back({x, y});
-        label[std::size_t(y - top) * boxWidth + (x - left)] = id;
-        while (!stack.empty()) {
-          auto [px, py] = stack.back();
-          stack.pop_back();
-          piece.left = std::min(piece.left, px);
-          piece.right = std::max(piece.right, px + 1);
-          piece.top = std::min(piece.top, py);
-          piece.bottom = std::max(piece.bottom, py + 1);
-          piece.darkest = std::min<int>(piece.darkest, image[std::size_t(py) * width + px]);
-          for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-              const int nx = px + dx, ny = py + dy;
-              if (nx < left || nx >= right || ny < top || ny >= below || !inked(nx, ny)) continue;
-              int& l = label[std::size_t(ny - top) * boxWidth + (nx - left)];
-              if (l >= 0) continue;
-              l = id;
-              stack.push_back({nx, ny});
-            }
-          }
-        }
-        pieces.push_back(piece);
-      }
-    }
-    return pieces;
-  };
+  // The pieces of ink of the box, followed a little below it.
+  auto piecesAt = [&](int inkLevel) { return inkPieces(image, width, {left, top, right, below}, inkLevel); };
   // Dots: small pieces low on the line, resting on its baseline.
-  auto dotShaped = [&](const Piece& piece) {
+  auto dotShaped = [&](const InkPiece& piece) {
     const bool small = (piece.right - piece.left) * 3 <= boxHeight && (piece.bottom - piece.top) * 3 <= boxHeight;
     const bool low = (piece.top - top) * 5 >= boxHeight * 3 && (bottom - piece.bottom) * 5 <= boxHeight && piece.bottom <= bottom;
     return small && low && piece.darkest <= solid;
@@ -243,7 +250,7 @@ void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, 
   // digits' strokes and only paper above it. A digit that falls apart there (a light "3" of 12 px)
   // leaves fainter pieces above the baseline, or with the rest of the digit above them.
   const int darkCore = (darkestInk + solid) / 2;
-  const auto paperAbove = [&](const Piece& piece) {
+  const auto paperAbove = [&](const InkPiece& piece) {
     for (int y = top; y < piece.top; ++y) {
       for (int x = piece.left; x < piece.right; ++x) {
         if (image[std::size_t(y) * width + x] <= solid) return false;
@@ -275,16 +282,13 @@ void restoreStopsInNumber(ReadWord& word, const std::uint8_t* image, int width, 
 }
 
 void growLowWordsOverInk(std::vector<ReadLine>& lines, const std::uint8_t* image, int width, int height) {
-  auto alphanumeric = [](const ReadSymbol& symbol) {
-    return symbol.text.size() == 1 && std::isalnum(static_cast<unsigned char>(symbol.text[0]));
-  };
   // The box of a word's letters and digits (its punctuation may stand higher or lower); nothing
   // for a word with fewer than two.
   auto lettersBox = [&](const ReadWord& word) -> std::optional<PixelBox> {
     std::optional<PixelBox> box;
     int count = 0;
     for (const auto& symbol : word.symbols) {
-      if (!alphanumeric(symbol)) continue;
+      if (!isAlphanumeric(symbol)) continue;
       box = box ? box->unitedWith(symbol.box) : symbol.box;
       ++count;
     }
@@ -320,7 +324,7 @@ void growLowWordsOverInk(std::vector<ReadLine>& lines, const std::uint8_t* image
         if (grown.height() < tallest && inked(grown.bottom)) ++grown.bottom, grew = true;
       }
       for (auto& symbol : word.symbols) {
-        if (!alphanumeric(symbol)) continue;
+        if (!isAlphanumeric(symbol)) continue;
         symbol.box.top = std::min(symbol.box.top, grown.top);
         symbol.box.bottom = std::max(symbol.box.bottom, grown.bottom);
       }
