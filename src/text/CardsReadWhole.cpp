@@ -33,8 +33,24 @@ std::vector<int> cardGroups(std::size_t digits) {
 bool inkShowsGroups(const GreyImage& rows, int left, int right, const std::vector<int>& groups) {
   const int threshold = inkThreshold({left, 0, right, rows.height}, rows.pixels.data(), rows.width, rows.height);
   if (threshold < 0) return false;
+  // A box stretched over the lines above and below holds their ink too: only the rows of the
+  // digits count, the run of inked rows across the box's middle (or, with paper there, the run
+  // with the most ink).
+  int top = 0, bottom = 0, most = 0;
+  bool acrossMiddle = false;
+  for (int y = 0; y < rows.height && !acrossMiddle;) {
+    int from = y, ink = 0;
+    for (; y < rows.height; ++y) {
+      const int inRow = int(std::count_if(rows.row(y) + left, rows.row(y) + right, [&](std::uint8_t v) { return v <= threshold; }));
+      if (inRow == 0) break;
+      ink += inRow;
+    }
+    acrossMiddle = ink > 0 && from <= rows.height / 2 && y > rows.height / 2;
+    if (ink > most || acrossMiddle) most = ink, top = from, bottom = y;
+    if (y == from) ++y;
+  }
   auto inked = [&](int x) {
-    for (int y = 0; y < rows.height; ++y) {
+    for (int y = top; y < bottom; ++y) {
       if (rows.row(y)[x] <= threshold) return true;
     }
     return false;

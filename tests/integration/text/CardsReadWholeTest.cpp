@@ -18,6 +18,8 @@ struct DigitRun {
   std::string drawn;  // the number as drawn on the line
   std::string read;   // as the recogniser read it: one run of digits
   bool card;          // whether it is to be covered as a card
+  // Lines set close above and below: the recogniser's box of the run reaches into their ink.
+  bool betweenLines = false;
 };
 
 class CardsReadWholeTest : public ::testing::TestWithParam<DigitRun> {};
@@ -27,7 +29,9 @@ class CardsReadWholeTest : public ::testing::TestWithParam<DigitRun> {};
 TEST_P(CardsReadWholeTest, ARunOfDigitsIsACardWhereItsInkShowsTheGroups) {
   const DigitRun& c = GetParam();
   const std::string line = "card " + c.drawn + " on file";
-  auto rendered = renderText({{line}, 11, false, 500, 0, 12, "Liberation Sans Narrow"}, {"card", "on", "file", c.drawn});
+  std::vector<std::string> lines{line};
+  if (c.betweenLines) lines = {"gbqpyj gbqpyj gbqpyj gbqpyj", line, "ThHkKlbdfT ThHkKlbdfT ThHkKlbdfT"};
+  auto rendered = renderText({lines, 11, false, 500, 0, c.betweenLines ? 3 : 12, "Liberation Sans Narrow"}, {"card", "on", "file", c.drawn});
   rendered.boxes[c.read] = rendered.boxes.at(c.drawn);
   const auto result = detectText({readingOf("card " + c.read + " on file", rendered)}, {}, rendered.bitmap, 1);
   const TextRect drawn = rendered.boxes.at(c.drawn);
@@ -43,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DigitRun{"SixteenInFours", "5638 4483 3625 9474", "5638448336259474", true},
                       DigitRun{"FifteenInFourSixFive", "3714 496353 98431", "371449635398431", true},
                       DigitRun{"SixteenDrawnAsOne", "5638448336259474", "5638448336259474", false},
-                      DigitRun{"GroupsOfAnotherShape", "56384 48336 259474", "5638448336259474", false}),
+                      DigitRun{"GroupsOfAnotherShape", "56384 48336 259474", "5638448336259474", false},
+                      DigitRun{"SixteenInFoursBetweenLines", "5638 4483 3625 9474", "5638448336259474", true, true},
+                      DigitRun{"SixteenDrawnAsOneBetweenLines", "5638448336259474", "5638448336259474", false, true}),
     [](const ::testing::TestParamInfo<DigitRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
