@@ -356,6 +356,10 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
         words = std::move(*joined);
       }
     }
+    // Read alone, an address the first pass read whole in its line can come out worse
+    // ("jerre.silva@x" of "pierre.silva@acme.io" in small bold text): a reading that holds no
+    // whole address then leaves the first one be.
+    if (holdsWholeAddress(region.text) && !hasWholeAddress(words)) continue;
     if (words.empty()) continue;
     // Whatever the first pass read inside the region (on any line) gives way to the new reading;
     // a word the region took the middle of (a value between quotes) falls into what is left on

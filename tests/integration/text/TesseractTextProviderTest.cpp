@@ -411,7 +411,14 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredPicture{"DigitsOfANarrowFaceOnLightGainNoStops",
                        "cards-in-narrow-sheet-cells-11px-light.png",
                        DetectionRule::creditCards,
-                       {{209, 298, 21}, {209, 298, 57}, {209, 298, 75}, {209, 298, 93}}}),
+                       {{209, 298, 21}, {209, 298, 57}, {209, 298, 75}, {209, 298, 93}}},
+        // Small bold text on dark: the first pass read "pierre.silva@acme.io" whole in its line,
+        // and read again alone it came out as "jerre.silva@x". A reading that loses a whole
+        // address the first pass saw is not taken.
+        CoveredPicture{"AWholeAddressIsNotGivenUpForAWorseReading",
+                       "address-read-whole-lost-when-read-again-11px-dark.png",
+                       DetectionRule::emails,
+                       {{332, 441, 42}}}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
