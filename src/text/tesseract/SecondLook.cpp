@@ -348,12 +348,30 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     };
     if ((shape == SensitiveWordShape::address || shape == SensitiveWordShape::identifier) &&
         region.text.find('@') != std::string::npos && !hasAt(words)) {
-      api.SetVariable("tessedit_char_whitelist", "");
-      std::vector<ReadWord> unlimited = readRegion(api, region.box, band, width, height, options.secondLookScale, RegionWords::joined);
-      if (hasWholeAddress(unlimited)) {
-        words = std::move(unlimited);
-      } else if (std::optional<std::vector<ReadWord>> joined = withAtOf(words, unlimited); joined && hasWholeAddress(*joined)) {
-        words = std::move(*joined);
+      // Whether the reading at this enlargement, limited or not (or the limited one with the
+      // other's "@"), holds the whole address; that reading is taken.
+      auto readWhole = [&](std::vector<ReadWord> limited, double scale) {
+        api.SetVariable("tessedit_char_whitelist", "");
+        std::vector<ReadWord> unlimited = readRegion(api, region.box, band, width, height, scale, RegionWords::joined);
+        if (hasWholeAddress(limited)) {
+          words = std::move(limited);
+        } else if (hasWholeAddress(unlimited)) {
+          words = std::move(unlimited);
+        } else if (std::optional<std::vector<ReadWord>> joined = withAtOf(limited, unlimited); joined && hasWholeAddress(*joined)) {
+          words = std::move(*joined);
+        } else {
+          return false;
+        }
+        return true;
+      };
+      // Another enlargement places the pixels of small capitals differently: "WEI_BERGGACMEIO"
+      // at the second look's, whole at three quarters of it.
+      if (!readWhole(words, options.secondLookScale)) {
+        for (double factor : {0.75, 1.5}) {
+          const double scale = options.secondLookScale * factor;
+          if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(SensitiveWordShape::address));
+          if (readWhole(readRegion(api, region.box, band, width, height, scale, RegionWords::joined), scale)) break;
+        }
       }
     }
     // Read alone, an address the first pass read whole in its line can come out worse

@@ -343,6 +343,9 @@ struct CoveredPicture {
     double left, right, centreY;  // pixels, from the picture's top-left
   };
   std::vector<Span> strings;
+  // Bands the picture is read in: one, unless the fault shows only where a whole screen is cut
+  // into more, as the program cuts it on a machine of several cores (three bands a thread).
+  int bands = 1;
 };
 
 class PictureCoverTest : public ::testing::TestWithParam<CoveredPicture> {};
@@ -350,7 +353,9 @@ class PictureCoverTest : public ::testing::TestWithParam<CoveredPicture> {};
 TEST_P(PictureCoverTest, EveryStringIsCoveredWhole) {
   const CoveredPicture& c = GetParam();
   ManualMainQueue queue;
-  TesseractTextProvider provider(queue, oneBand());
+  TesseractOptions options = oneBand();
+  options.bands = c.bands;
+  TesseractTextProvider provider(queue, options);
   const auto [result, height, lines] = detectInPicture(provider, c.picture);
   for (const auto& string : c.strings) {
     EXPECT_GE(widestCover(result, c.rule, string.left, string.right, string.centreY, height), 0.95)
@@ -418,7 +423,16 @@ INSTANTIATE_TEST_SUITE_P(
         CoveredPicture{"AWholeAddressIsNotGivenUpForAWorseReading",
                        "address-read-whole-lost-when-read-again-11px-dark.png",
                        DetectionRule::emails,
-                       {{332, 441, 42}}}),
+                       {{332, 441, 42}}},
+        // A whole screen of small serif capitals on light, in the twelve bands of four threads:
+        // the first pass read "BERG@ACME" with its "@", and read again at the second look's
+        // enlargement, with or without the limit, the address came out as "WEI_BERGGACMEIO".
+        // Three quarters as large, it is whole.
+        CoveredPicture{"ACapitalAddressIsReadAgainAtAnotherEnlargement",
+                       "capital-address-read-at-another-enlargement-11px-light.png",
+                       DetectionRule::emails,
+                       {{69, 182, 416}},
+                       12}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
 TEST(TesseractTextProviderTest, BandsKeepEveryLineInReadingOrder) {
