@@ -104,6 +104,19 @@ std::optional<std::vector<ReadWord>> withAtOf(std::vector<ReadWord> limited, con
   return limited;
 }
 
+bool betweenNames(const std::vector<ReadWord>& words) {
+  for (const auto& word : words) {
+    const std::string text = word.text();
+    const auto at = text.find('@');
+    if (at == std::string::npos) continue;
+    if (at < 3 || text.size() < at + 4) return false;
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    return std::all_of(text.begin() + std::ptrdiff_t(at) + 1, text.begin() + std::ptrdiff_t(at) + 4, letter) &&
+           std::any_of(text.begin() + std::ptrdiff_t(at) - 3, text.begin() + std::ptrdiff_t(at), letter);
+  }
+  return false;
+}
+
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
                              int width, int height, const TesseractOptions& options) {
   struct Region {
@@ -366,12 +379,28 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
       };
       // Another enlargement places the pixels of small capitals differently: "WEI_BERGGACMEIO"
       // at the second look's, whole at three quarters of it.
-      if (!readWhole(words, options.secondLookScale)) {
-        for (double factor : {0.75, 1.5}) {
-          const double scale = options.secondLookScale * factor;
-          if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(SensitiveWordShape::address));
-          if (readWhole(readRegion(api, region.box, band, width, height, scale, RegionWords::joined), scale)) break;
+      bool whole = readWhole(words, options.secondLookScale);
+      for (double factor : {0.75, 1.5}) {
+        if (whole) break;
+        const double scale = options.secondLookScale * factor;
+        if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(SensitiveWordShape::address));
+        whole = readWhole(readRegion(api, region.box, band, width, height, scale, RegionWords::joined), scale);
+      }
+      // Lost at every enlargement, the "@" the first pass saw goes back where it stood, when it
+      // stands between a name and a domain; the patterns for misread addresses take it from
+      // there ("WELLOPEZ@ACME1O").
+      if (!whole) {
+        std::vector<ReadWord> earlier;  // the first pass's reading in the region
+        for (const auto& line : lines) {
+          for (const auto& word : line.words) {
+            ReadWord inside;
+            for (const auto& symbol : word.symbols) {
+              if (region.box.holdsCentreOf(symbol.box)) inside.symbols.push_back(symbol);
+            }
+            if (!inside.symbols.empty()) earlier.push_back(std::move(inside));
+          }
         }
+        if (std::optional<std::vector<ReadWord>> joined = withAtOf(words, earlier); joined && betweenNames(*joined)) words = std::move(*joined);
       }
     }
     // Read alone, an address the first pass read whole in its line can come out worse

@@ -29,4 +29,9 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
 // ("OLGA._LOPEZMAIL.EXAMPLE.NEI"). Nothing when the unlimited reading has no "@".
 std::optional<std::vector<ReadWord>> withAtOf(std::vector<ReadWord> limited, const std::vector<ReadWord>& unlimited);
 
+// Whether the first "@" of the reading stands between a name and a domain: letters right after
+// it, and a letter among the three characters before it. A "0" of a key or a card read as "@" has
+// digits or hexadecimal pairs about it ("53d0@a8c9", "8417-@0816").
+bool betweenNames(const std::vector<ReadWord>& words);
+
 }  // namespace pictova

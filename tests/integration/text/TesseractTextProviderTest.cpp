@@ -432,6 +432,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "capital-address-read-at-another-enlargement-11px-light.png",
                        DetectionRule::emails,
                        {{69, 182, 416}},
+                       12},
+        // A mail list of small capitals on dark: the first pass read "WEI_LOPEZ@ACME1IO", and
+        // read again at every enlargement the "@" was lost ("WELLOPEZACME1O"). The first pass's
+        // "@" goes back where it stood, and the address is covered.
+        CoveredPicture{"AnAtTheFirstPassSawGoesBackWhereItStood",
+                       "capital-address-at-lost-when-read-again-11px-dark.png",
+                       DetectionRule::emails,
+                       {{28, 149, 552}},
                        12}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 

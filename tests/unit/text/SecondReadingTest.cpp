@@ -51,6 +51,21 @@ TEST(SecondReadingTest, TheAtOfTheUnlimitedReadingGoesIntoTheLimitedOne) {
   }
 }
 
+// The first pass's "@" goes back into a reading only between a name and a domain: a key's or a
+// card's "0" read as "@" has digits or hexadecimal pairs about it.
+TEST(SecondReadingTest, AnAtGoesBackOnlyBetweenANameAndADomain) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"WELLOPEZ@ACME1O", true},
+      {"OMAR._MARTINS4@ACMEIO", true},     // a digit just before it, a letter among the three
+      {"53d0@a8c9T4d0773287260b1", false},  // a commit's hexadecimal digits
+      {"4993-8417-@0816-90923", false},     // a card
+      {"O@066eefO0ba854d38", false},        // too near the start
+      {"ANNA@AC", false},                   // too near the end
+      {"x48213721@abcd", false},            // digits only before it
+  };
+  for (const auto& [read, between] : cases) EXPECT_EQ(betweenNames(cells(read)), between) << read;
+}
+
 // A character the recogniser boxed far into the next line takes the rows of the word's others;
 // the tall letters and descenders of an ordinary word keep theirs.
 TEST(SecondReadingTest, ACharacterBoxStretchedIntoTheNextLineIsTrimmed) {
