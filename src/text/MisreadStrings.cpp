@@ -71,6 +71,10 @@ constexpr std::string_view kAddressWithLostStops =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]*[A-Za-z0-9]@[A-Za-z0-9]"
     "(?:[A-Za-z0-9.-]*_[A-Za-z0-9._-]*[A-Za-z]{2,6}|[A-Za-z0-9-]{5,}(?:com|org|net|edu|gov|info|biz|design))"
     "(?=[27]?(?![A-Za-z0-9.@]))";
+// In capitals, the same with "IO" at its end ("OMAR._MARTINS4@ACMEIO"): lower case holds too
+// many hosts named so ("backup@studio", "pi@radio"), capitals few.
+constexpr std::string_view kCapitalAddressWithLostLastStop =
+    "(?-i)(?<![A-Za-z0-9._%+-])[A-Z0-9._%+-]*[A-Z0-9]@[A-Z][A-Z0-9-]{3,}IO(?=[27]?(?![A-Za-z0-9.@]))";
 // The same with a full stop in the local part ("wei.martinGcorp.example.org", its domain perhaps
 // with a capital read for a small letter: "wei.tanakaGexampLe.com"): a member of a camel-cased
 // name reads alike ("this.userGroup.name"), so only with a common top-level domain after two
@@ -97,7 +101,7 @@ constexpr std::string_view kAddressSplitBeforeAStop =
 // An address with a digit before its "@" read as a second "@" ("omar.martin9@@acme.io").
 constexpr std::string_view kAddressWithDoubledAt =
     "(?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,6}(?![A-Za-z0-9])";
-constexpr std::array<std::string_view, 12> kMisreadAddressPatterns{kAddressWithDoubledAt,
+constexpr std::array<std::string_view, 13> kMisreadAddressPatterns{kAddressWithDoubledAt,
                                                                   kCapitalAddressWithMisreadAt,
                                                                   kCapitalAddressWithLostAt,
                                                                   kAddressWithLostAt,
@@ -106,6 +110,7 @@ constexpr std::array<std::string_view, 12> kMisreadAddressPatterns{kAddressWithD
                                                                   kAddressWithMisreadAt,
                                                                   kDottedAddressWithMisreadAt,
                                                                   kAddressWithLostStops,
+                                                                  kCapitalAddressWithLostLastStop,
                                                                   kAddressSplitInItsDomain,
                                                                   kAddressSplitBeforeAStop,
                                                                   kAddressWithStopReadAsSpace};

@@ -281,6 +281,8 @@ TEST(DetectTextTest, MisreadAddressesAreCoveredWhole) {
       {"FATIMA_TANAKA@MAILEXAMPLENET", {"FATIMA_TANAKA@MAILEXAMPLENET"}},
       {"Recovery: wei_haddad5@mail-examplenet", {"wei_haddad5@mail-examplenet"}},
       {"@anna ANNA_BERG@STUDIO._DESIGN2", {"ANNA_BERG@STUDIO._DESIGN2"}},  // and a "?" read as "2"
+      {"Cc:OMAR._MARTINS4@ACMEIO", {"Cc:OMAR._MARTINS4@ACMEIO"}},  // in capitals, "IO" at its end
+      {"cron backup@studio nightly", {}},
       // A domain split after a full stop.
       {"EMAIL=-YUKI.CHEN@CORP. EXAMPLE.ORG", {"-YUKI.CHEN@CORP. EXAMPLE.ORG"}},
       {"wrote to anna@acme. Thanks again", {}},
