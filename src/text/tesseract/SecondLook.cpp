@@ -25,6 +25,10 @@ namespace pictova {
 
 namespace {
 
+// Characters in the longest string of digit groups the rules find: a card in hyphenated groups
+// and a little more.
+constexpr double kLongestDigitGroups = 24;
+
 // A dotted number with a group of four digits or more, as an address that lost a full stop reads.
 bool hasLostStop(std::string_view text) {
   if (text.find('.') == std::string_view::npos) return false;
@@ -194,7 +198,20 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
           }
         }
         segment.fitBoxToSymbols();
-        PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, sensitiveWordShape(regionText)));
+        const SensitiveWordShape shape = sensitiveWordShape(regionText);
+        PixelBox box = withinSeparators(l, segment.box, grown(l, segment.box, shape));
+        // Digit groups are short (a card's nineteen characters, a time's twelve): a box grown far
+        // past that took the rest of a line whose words the first pass lost, and read with
+        // digits only, it would lose them all ("222:11:23.754.:1.:.248..:" for a line of JSON).
+        if (shape == SensitiveWordShape::digitGroups) {
+          const double perCharacter = double(segment.box.width()) / double(segment.symbols.size());
+          const int most = int(std::ceil(perCharacter * kLongestDigitGroups));
+          if (box.width() > most) {
+            const int extra = std::max(0, most - segment.box.width());
+            box.left = std::max(box.left, segment.box.left - extra);
+            box.right = std::min(box.right, segment.box.right + extra);
+          }
+        }
         box.right = std::min(box.right, rightLimit);
         box.left = std::max(box.left, leftLimit);
         regions.push_back({l, box, regionText, std::nullopt});

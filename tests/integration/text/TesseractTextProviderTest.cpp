@@ -440,6 +440,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "capital-address-at-lost-when-read-again-11px-dark.png",
                        DetectionRule::emails,
                        {{28, 149, 552}},
+                       12},
+        // A JSON log in a small monospaced face: the first pass read only the time of its top line,
+        // whose box then grew over the whole line; read again as digit groups, the line's address
+        // was lost ("222:11:23.754.:1.:.248..:"). Digit groups grow no longer than a card.
+        CoveredPicture{"ATimeIsNotReadAgainWithTheRestOfItsLine",
+                       "json-line-lost-to-a-time-read-again-12px-dark.png",
+                       DetectionRule::emails,
+                       {{336, 539, 27}},
                        12}),
     [](const ::testing::TestParamInfo<CoveredPicture>& info) { return std::string(info.param.name); });
 
