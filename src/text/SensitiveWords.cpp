@@ -111,6 +111,26 @@ bool looksLikeHexGroupStart(std::string_view word) {
   });
 }
 
+namespace {
+
+// Two groups of four digits joined by a hyphen ("4254-0200-" of a card whose other groups were
+// read apart); a date's groups are of four, two and two.
+bool holdsCardGroups(std::string_view word) {
+  int run = 0, previous = 0;
+  for (unsigned char c : word) {
+    if (std::isdigit(c)) {
+      ++run;
+      if (previous == 4 && run == 4) return true;
+      continue;
+    }
+    previous = c == '-' ? run : 0;
+    run = 0;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool looksSensitive(std::string_view word) {
   if (word.find('@') != std::string_view::npos || looksLikeAddressWithoutAt(word) || looksLikeHexGroupStart(word))
     return true;
@@ -120,7 +140,7 @@ bool looksSensitive(std::string_view word) {
     separators += c == '.' || c == ':' || c == ',';
     identifier += std::isalnum(c) || c == '_' || c == '-' || c == '/';
   }
-  if (digits >= 3 && separators >= 2) return true;
+  if ((digits >= 3 && separators >= 2) || holdsCardGroups(word)) return true;
   return identifier >= 16;
 }
 

@@ -533,6 +533,8 @@ TEST(SensitiveWordTest, DoubtfulWordsAndTheirShapes) {
       {"<anna_okaforGexample.com>", true, SensitiveWordShape::address},
       {"\"yuki_silvastudio.design\"", true, SensitiveWordShape::address},
       {"10.1.2.3", true, SensitiveWordShape::digitGroups},
+      {"4254-0200-", true, SensitiveWordShape::digitGroups},  // a card's first groups, the rest read apart
+      {"2026-12-15", false, SensitiveWordShape::identifier},  // a date's groups
       {"fe80::1ff:fe23", true, SensitiveWordShape::hexGroups},
       // The first reading stopped at the colon of an IPv6 address's first group.
       {"2a0:", true, SensitiveWordShape::hexGroups},
