@@ -121,6 +121,27 @@ bool betweenNames(const std::vector<ReadWord>& words) {
   return false;
 }
 
+std::optional<std::vector<ReadWord>> withEarlierAt(std::vector<ReadWord> reading, const std::vector<ReadWord>& earlier) {
+  std::optional<std::vector<ReadWord>> joined = withAtOf(std::move(reading), earlier);
+  if (!joined) return std::nullopt;
+  if (betweenNames(*joined)) return joined;
+  for (auto& word : *joined) {
+    auto& symbols = word.symbols;
+    for (std::size_t at = 0; at < symbols.size(); ++at) {
+      if (symbols[at].text != "@") continue;
+      // The other side of the character beside it: the one after it, or the one before it.
+      for (const std::size_t other : {at + 1, at - 1}) {
+        if (other >= symbols.size()) continue;  // (at - 1 wraps round at the start)
+        std::swap(symbols[at].text, symbols[other].text);
+        if (betweenNames(*joined)) return joined;
+        std::swap(symbols[at].text, symbols[other].text);
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
                              int width, int height, const TesseractOptions& options) {
   struct Region {
@@ -417,7 +438,7 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
             if (!inside.symbols.empty()) earlier.push_back(std::move(inside));
           }
         }
-        if (std::optional<std::vector<ReadWord>> joined = withAtOf(words, earlier); joined && betweenNames(*joined)) words = std::move(*joined);
+        if (std::optional<std::vector<ReadWord>> joined = withEarlierAt(words, earlier)) words = std::move(*joined);
       }
     }
     // Read alone, an address the first pass read whole in its line can come out worse

@@ -34,4 +34,10 @@ std::optional<std::vector<ReadWord>> withAtOf(std::vector<ReadWord> limited, con
 // digits or hexadecimal pairs about it ("53d0@a8c9", "8417-@0816").
 bool betweenNames(const std::vector<ReadWord>& words);
 
+// The first pass's "@" put into a reading that lost it where it stood (as withAtOf puts it), when
+// it then stands between a name and a domain. Put in beside a character whose box took its ink,
+// it may have gone to the wrong side of it ("MARTINS@4ACMEIO"): the other side is tried too.
+// Nothing when neither does.
+std::optional<std::vector<ReadWord>> withEarlierAt(std::vector<ReadWord> reading, const std::vector<ReadWord>& earlier);
+
 }  // namespace pictova

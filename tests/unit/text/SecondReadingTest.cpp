@@ -66,6 +66,30 @@ TEST(SecondReadingTest, AnAtGoesBackOnlyBetweenANameAndADomain) {
   for (const auto& [read, between] : cases) EXPECT_EQ(betweenNames(cells(read)), between) << read;
 }
 
+// The first pass's "@" goes back into a reading that lost it, on whichever side of the
+// character beside it puts it between a name and a domain.
+TEST(SecondReadingTest, TheFirstPassesAtGoesBackBetweenANameAndADomain) {
+  struct Case {
+    const char* reading;
+    const char* earlier;  // the first pass's reading, its "@" in place
+    int shift;            // of the first pass's reading
+    std::optional<std::string> joined;
+  };
+  const std::vector<Case> cases{
+      {"WELLOPEZ|ACME1O", "WEI_LOPEZ@ACME1IO", -10, "WELLOPEZ@ACME1O"},                // in the gap
+      {"OMAR._MARTINS4ACMEIO", "OMAR._MARTIN54@ACMEIO", -18, "OMAR._MARTINS4@ACMEIO"},  // the other side of "4"
+      {"4993-8417-0816-0923", "4993-8417-@816-0923", 0, std::nullopt},   // a card's "0" read as "@"
+      {"ANNA.BERGACME.IO", "ANNA.BERGACME.IO", 0, std::nullopt},           // no "@" seen at all
+  };
+  for (const auto& c : cases) {
+    const auto joined = withEarlierAt(cells(c.reading), cells(c.earlier, c.shift));
+    ASSERT_EQ(joined.has_value(), c.joined.has_value()) << c.reading;
+    if (joined) {
+      EXPECT_EQ(textOf(*joined), *c.joined) << c.reading;
+    }
+  }
+}
+
 // A character the recogniser boxed far into the next line takes the rows of the word's others;
 // the tall letters and descenders of an ordinary word keep theirs.
 TEST(SecondReadingTest, ACharacterBoxStretchedIntoTheNextLineIsTrimmed) {
