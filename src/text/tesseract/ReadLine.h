@@ -120,4 +120,22 @@ inline std::vector<ReadWord> wordsOutside(std::vector<ReadWord>& words, const Pi
   return kept;
 }
 
+// The symbols of the lines whose centre lies in the region, copied: the runs of each word, each a
+// word with its box fitted (what wordsOutside takes out).
+inline std::vector<ReadWord> wordsInside(const std::vector<ReadLine>& lines, const PixelBox& region) {
+  std::vector<ReadWord> inside;
+  for (const auto& line : lines) {
+    for (const auto& word : line.words) {
+      ReadWord run;
+      for (const auto& symbol : word.symbols) {
+        if (region.holdsCentreOf(symbol.box)) run.symbols.push_back(symbol);
+      }
+      if (run.symbols.empty()) continue;
+      run.fitBoxToSymbols();
+      inside.push_back(std::move(run));
+    }
+  }
+  return inside;
+}
+
 }  // namespace pictova

@@ -142,6 +142,52 @@ std::optional<std::vector<ReadWord>> withEarlierAt(std::vector<ReadWord> reading
   return std::nullopt;
 }
 
+namespace {
+
+bool holdsAWholeAddress(const std::vector<ReadWord>& words) {
+  return std::any_of(words.begin(), words.end(), [](const ReadWord& w) { return holdsWholeAddress(w.text()); });
+}
+
+bool holdsAnAt(const std::vector<ReadWord>& words) {
+  return std::any_of(words.begin(), words.end(), [](const ReadWord& w) { return w.text().find('@') != std::string::npos; });
+}
+
+// A region whose "@" the first pass saw and the limited reading (`words`) lost, read again for the
+// whole address. Read without the limit, it may come back; only a reading that holds the whole
+// address is taken (a key's "0" is as often read as "@" without the limit). Another enlargement
+// places the pixels of small capitals differently ("WEI_BERGGACMEIO" at the second look's, whole
+// at three quarters of it). Lost at every enlargement, the "@" the first pass saw goes back where
+// it stood, when it stands between a name and a domain; the patterns for misread addresses take
+// it from there ("WELLOPEZ@ACME1O").
+void readLostAtAgain(tesseract::TessBaseAPI& api, const PixelBox& box, const std::uint8_t* band, int width, int height,
+                     const TesseractOptions& options, const std::vector<ReadLine>& lines, std::vector<ReadWord>& words) {
+  // Whether the reading at this enlargement, limited or not (or the limited one with the other's
+  // "@"), holds the whole address; that reading is taken.
+  auto readWhole = [&](std::vector<ReadWord> limited, double scale) {
+    api.SetVariable("tessedit_char_whitelist", "");
+    std::vector<ReadWord> unlimited = readRegion(api, box, band, width, height, scale, RegionWords::joined);
+    if (holdsAWholeAddress(limited)) {
+      words = std::move(limited);
+    } else if (holdsAWholeAddress(unlimited)) {
+      words = std::move(unlimited);
+    } else if (std::optional<std::vector<ReadWord>> joined = withAtOf(limited, unlimited); joined && holdsAWholeAddress(*joined)) {
+      words = std::move(*joined);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  if (readWhole(words, options.secondLookScale)) return;
+  for (double factor : {0.75, 1.5}) {
+    const double scale = options.secondLookScale * factor;
+    if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(SensitiveWordShape::address));
+    if (readWhole(readRegion(api, box, band, width, height, scale, RegionWords::joined), scale)) return;
+  }
+  if (std::optional<std::vector<ReadWord>> joined = withEarlierAt(words, wordsInside(lines, box))) words = std::move(*joined);
+}
+
+}  // namespace
+
 void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>& lines, const std::uint8_t* band,
                              int width, int height, const TesseractOptions& options) {
   struct Region {
@@ -388,63 +434,15 @@ void readSensitiveWordsAgain(tesseract::TessBaseAPI& api, std::vector<ReadLine>&
     }
     // Limited to an address's or a key's characters, the recogniser now and then reads a small
     // capital "@" as "G" or not at all ("MARIA.SILVAGEXAMPLE.COM") where the first pass saw it
-    // (a capital domain cut off at its full stop, "MARIA.SILVA@EXAMPLE", reads as a key). Read
-    // without the limit, the whole address may come back; only then is that reading taken (a
-    // key's "0" is as often read as "@" without the limit).
-    const auto hasWholeAddress = [](const std::vector<ReadWord>& read) {
-      return std::any_of(read.begin(), read.end(), [](const ReadWord& w) { return holdsWholeAddress(w.text()); });
-    };
-    const auto hasAt = [](const std::vector<ReadWord>& read) {
-      return std::any_of(read.begin(), read.end(), [](const ReadWord& w) { return w.text().find('@') != std::string::npos; });
-    };
+    // (a capital domain cut off at its full stop, "MARIA.SILVA@EXAMPLE", reads as a key).
     if ((shape == SensitiveWordShape::address || shape == SensitiveWordShape::identifier) &&
-        region.text.find('@') != std::string::npos && !hasAt(words)) {
-      // Whether the reading at this enlargement, limited or not (or the limited one with the
-      // other's "@"), holds the whole address; that reading is taken.
-      auto readWhole = [&](std::vector<ReadWord> limited, double scale) {
-        api.SetVariable("tessedit_char_whitelist", "");
-        std::vector<ReadWord> unlimited = readRegion(api, region.box, band, width, height, scale, RegionWords::joined);
-        if (hasWholeAddress(limited)) {
-          words = std::move(limited);
-        } else if (hasWholeAddress(unlimited)) {
-          words = std::move(unlimited);
-        } else if (std::optional<std::vector<ReadWord>> joined = withAtOf(limited, unlimited); joined && hasWholeAddress(*joined)) {
-          words = std::move(*joined);
-        } else {
-          return false;
-        }
-        return true;
-      };
-      // Another enlargement places the pixels of small capitals differently: "WEI_BERGGACMEIO"
-      // at the second look's, whole at three quarters of it.
-      bool whole = readWhole(words, options.secondLookScale);
-      for (double factor : {0.75, 1.5}) {
-        if (whole) break;
-        const double scale = options.secondLookScale * factor;
-        if (options.secondLookWhitelist) api.SetVariable("tessedit_char_whitelist", charactersOf(SensitiveWordShape::address));
-        whole = readWhole(readRegion(api, region.box, band, width, height, scale, RegionWords::joined), scale);
-      }
-      // Lost at every enlargement, the "@" the first pass saw goes back where it stood, when it
-      // stands between a name and a domain; the patterns for misread addresses take it from
-      // there ("WELLOPEZ@ACME1O").
-      if (!whole) {
-        std::vector<ReadWord> earlier;  // the first pass's reading in the region
-        for (const auto& line : lines) {
-          for (const auto& word : line.words) {
-            ReadWord inside;
-            for (const auto& symbol : word.symbols) {
-              if (region.box.holdsCentreOf(symbol.box)) inside.symbols.push_back(symbol);
-            }
-            if (!inside.symbols.empty()) earlier.push_back(std::move(inside));
-          }
-        }
-        if (std::optional<std::vector<ReadWord>> joined = withEarlierAt(words, earlier)) words = std::move(*joined);
-      }
+        region.text.find('@') != std::string::npos && !holdsAnAt(words)) {
+      readLostAtAgain(api, region.box, band, width, height, options, lines, words);
     }
     // Read alone, an address the first pass read whole in its line can come out worse
     // ("jerre.silva@x" of "pierre.silva@acme.io" in small bold text): a reading that holds no
     // whole address then leaves the first one be.
-    if (holdsWholeAddress(region.text) && !hasWholeAddress(words)) continue;
+    if (holdsWholeAddress(region.text) && !holdsAWholeAddress(words)) continue;
     if (words.empty()) continue;
     // Whatever the first pass read inside the region (on any line) gives way to the new reading;
     // a word the region took the middle of (a value between quotes) falls into what is left on

@@ -28,6 +28,15 @@ std::string textOf(const std::vector<ReadWord>& words) {
   return text;
 }
 
+// A reading with an "@" put in: nothing, or the text expected.
+void expectJoined(const std::optional<std::vector<ReadWord>>& joined, const std::optional<std::string>& expected,
+                  const std::string& reading) {
+  ASSERT_EQ(joined.has_value(), expected.has_value()) << reading;
+  if (joined) {
+    EXPECT_EQ(textOf(*joined), *expected) << reading;
+  }
+}
+
 // The "@" of the unlimited reading goes into the limited one where it stands.
 TEST(SecondReadingTest, TheAtOfTheUnlimitedReadingGoesIntoTheLimitedOne) {
   struct Case {
@@ -42,13 +51,7 @@ TEST(SecondReadingTest, TheAtOfTheUnlimitedReadingGoesIntoTheLimitedOne) {
       {"WEI.SMITHCORP.ORG", "WEI.SMITH@CORP.ORG", "WEI.SMITH@CORP.ORG", -4},  // on a letter: its nearer side
       {"ANNA.BERGACME.IO", "ANNA.BERGACME.IO", std::nullopt},           // no "@" seen at all
   };
-  for (const auto& c : cases) {
-    const auto joined = withAtOf(cells(c.limited), cells(c.unlimited, c.shift));
-    ASSERT_EQ(joined.has_value(), c.joined.has_value()) << c.limited;
-    if (joined) {
-      EXPECT_EQ(textOf(*joined), *c.joined) << c.limited;
-    }
-  }
+  for (const auto& c : cases) expectJoined(withAtOf(cells(c.limited), cells(c.unlimited, c.shift)), c.joined, c.limited);
 }
 
 // The first pass's "@" goes back into a reading only between a name and a domain: a key's or a
@@ -81,13 +84,7 @@ TEST(SecondReadingTest, TheFirstPassesAtGoesBackBetweenANameAndADomain) {
       {"4993-8417-0816-0923", "4993-8417-@816-0923", 0, std::nullopt},   // a card's "0" read as "@"
       {"ANNA.BERGACME.IO", "ANNA.BERGACME.IO", 0, std::nullopt},           // no "@" seen at all
   };
-  for (const auto& c : cases) {
-    const auto joined = withEarlierAt(cells(c.reading), cells(c.earlier, c.shift));
-    ASSERT_EQ(joined.has_value(), c.joined.has_value()) << c.reading;
-    if (joined) {
-      EXPECT_EQ(textOf(*joined), *c.joined) << c.reading;
-    }
-  }
+  for (const auto& c : cases) expectJoined(withEarlierAt(cells(c.reading), cells(c.earlier, c.shift)), c.joined, c.reading);
 }
 
 // A character the recogniser boxed far into the next line takes the rows of the word's others;
